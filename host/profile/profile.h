@@ -1,0 +1,140 @@
+// A machine profile: everything one simulated boot needs to know about a machine, as read from
+// a TOML file (or the built-in default). The host platform builds its firmware and machine from
+// this; nothing here is interpreted by the driver.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/platform/efi_base.h"
+
+namespace profile {
+
+using Bytes = std::vector<uint8_t>;
+
+// A bad profile: names the file, the key and what is wrong.
+class ProfileError : public std::runtime_error {
+ public:
+  ProfileError(std::string file, std::string key, std::string what)
+      : std::runtime_error(file + ": " + key + ": " + what),
+        file_(std::move(file)),
+        key_(std::move(key)) {}
+  const std::string& file() const { return file_; }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string file_;
+  std::string key_;
+};
+
+struct PciDevice {
+  uint8_t bus = 0;
+  uint8_t device = 0;
+  uint8_t function = 0;
+  Bytes config = Bytes(4096, 0);  // configuration space, extended part included
+};
+
+struct RealTimeClock {  // binary values; the CMOS device keeps them in BCD
+  uint8_t seconds = 0, minutes = 0, hours = 12, day_of_week = 1, day = 1, month = 1;
+  uint16_t year = 2026;
+};
+
+struct PmTimer {
+  uint16_t port = 0x808;  // 0: no timer (the chipset register reads 0)
+  uint8_t width = 24;     // 24 or 32 bits
+};
+
+struct Battery {
+  bool present = true;
+  uint16_t serial_number = 0;
+  uint16_t manufacture_date = 0;     // packed SBS date
+  uint16_t specification_info = 0x31;
+  std::string manufacturer_name;
+  std::string device_name;
+  std::string device_chemistry;
+  uint16_t design_capacity = 0;  // mAh, mirrored into EC RAM 0x70/0x71
+  uint16_t design_voltage = 0;   // mV, mirrored into EC RAM 0x74/0x75
+  std::optional<uint8_t> block_count_override;  // answer every block read with this count
+  uint32_t answer_delay_polls = 0;  // reads of the request register before it clears
+};
+
+struct EcFaults {
+  bool never_output_full = false;        // OBF never rises
+  bool input_stuck_full = false;         // IBF never clears
+  uint32_t fail_transaction = 0;         // fail only the Nth transaction (1-based), 0 = none
+  uint32_t stop_after_transactions = 0;  // stop answering after N transactions, 0 = never
+};
+
+struct EmbeddedController {
+  bool present = true;  // an absent EC reads 0xFF on both ports
+  Bytes ram = Bytes(256, 0);
+  uint32_t answer_delay_polls = 0;  // status polls before each handshake bit is ready
+  EcFaults faults;
+  Battery battery;
+};
+
+struct Variable {
+  std::u16string name;
+  EFI_GUID guid{};
+  uint32_t attributes = 0;
+  Bytes data;
+};
+
+struct Hob {
+  uint16_t type = 4;  // 4: GUID extension
+  EFI_GUID name{};    // for GUID-extension HOBs
+  Bytes data;         // the HOB's data after its header (and name)
+};
+
+struct ProtocolInstall {
+  std::string kind;  // a known fake ("smbios", "boot-script-save", "acpi-ready", ...) or "marker"
+  EFI_GUID guid{};
+};
+
+struct FirmwareFaults {
+  uint32_t fail_allocation = 0;    // Nth pool allocation fails (1-based), 0 = none
+  uint32_t fail_set_variable = 0;  // Nth SetVariable fails
+  uint32_t fail_create_event = 0;  // Nth CreateEvent/CreateEventEx fails
+  uint32_t fail_protocol_call = 0; // Nth LocateProtocol/HandleProtocol/Install fails
+};
+
+// Changes applied to one boot of a multi-boot run (boot numbers start at 1).
+struct BootOverride {
+  int boot = 0;
+  std::map<uint8_t, uint8_t> ec_ram;
+  std::optional<Battery> battery;
+};
+
+struct Profile {
+  std::string name;    // [machine] name
+  std::string source;  // file the profile came from, or "<built-in>"
+
+  // Simulated machine.
+  uint8_t straps = 0;
+  Bytes cmos = Bytes(256, 0);
+  RealTimeClock rtc;
+  PmTimer pm_timer;
+  Bytes product_data_first = Bytes(4096, 0xFF);   // at 0xFFC41000
+  Bytes product_data_second = Bytes(4096, 0xFF);  // at 0xFFC42000
+  std::vector<PciDevice> pci_devices;
+  EmbeddedController ec;
+
+  // Simulated firmware.
+  std::vector<Variable> variables;
+  std::vector<Bytes> smbios_structures;  // each: formatted area, strings, double zero
+  std::vector<Hob> hobs;
+  std::vector<ProtocolInstall> protocols_before;  // installed before the entry point runs
+  std::vector<ProtocolInstall> protocols_after;   // installed in order after it returned
+  uint32_t ready_to_boot_signals = 1;
+  bool legacy_boot = false;
+  FirmwareFaults faults;
+
+  std::vector<BootOverride> boot_overrides;
+};
+
+}  // namespace profile

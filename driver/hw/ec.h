@@ -1,0 +1,28 @@
+// The embedded controller mailbox, the PM-timer delay and the clock transfer into the EC.
+#pragma once
+
+#include "core/platform/efi_base.h"
+
+enum EC_PHASE_KIND : UINT8 {
+  EcPhaseCommand = 1,
+  EcPhaseDataWrite = 2,
+  EcPhaseDataRead = 3,
+};
+
+struct EC_PHASE {
+  EC_PHASE_KIND Kind;
+  UINT8* Byte;
+};
+
+EFI_STATUS EcWaitOutputFull(UINT16 CommandPort);
+EFI_STATUS EcWaitInputEmpty(UINT16 CommandPort);
+EFI_STATUS EcSendCommand(UINT16 CommandPort, UINT8 Command);
+EFI_STATUS EcWriteData(UINT16 CommandPort, UINT16 DataPort, UINT8 Value);
+EFI_STATUS EcReadData(UINT16 CommandPort, UINT16 DataPort, UINT8* Value);
+EFI_STATUS EcTransaction(UINT16 CommandPort, UINT16 DataPort, const EC_PHASE Phases[4]);
+EFI_STATUS EcIssueCommand(UINT8 Command);
+EFI_STATUS EcWriteByte(UINT8 Offset, UINT8 Value);
+EFI_STATUS EcReadByteEx(UINT8 Offset, UINT8* Value);
+UINT8 EcReadByte(UINT8 Offset);
+EFI_STATUS PmTimerDelay(UINT64 Microseconds);
+EFI_STATUS SyncRtcTimeToEc(VOID);

@@ -1,0 +1,14 @@
+// A small sprintf-like formatter for narrow text, with GUID and status conversions.
+#pragma once
+
+#include <stdarg.h>
+
+#include "core/platform/efi_base.h"
+
+// Size 0 means no limit. Returns the characters written without the zero byte, or all ones
+// (-1) when Buffer or Format is null.
+INTN PrintToBufferVa(CHAR8* Buffer, UINTN Size, const CHAR8* Format, va_list Arguments);
+INTN PrintToBuffer(CHAR8* Buffer, UINTN Size, const CHAR8* Format, ...);
+INTN PrintToBufferUnbounded(CHAR8* Buffer, const CHAR8* Format, ...);
+const CHAR8* StatusToString(EFI_STATUS Status);
+CHAR8* ValueToString(UINT64 Value, CHAR8* Scratch, UINT32 Base, BOOLEAN Is64Bit);

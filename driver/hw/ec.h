@@ -26,3 +26,6 @@ EFI_STATUS EcReadByteEx(UINT8 Offset, UINT8* Value);
 UINT8 EcReadByte(UINT8 Offset);
 EFI_STATUS PmTimerDelay(UINT64 Microseconds);
 EFI_STATUS SyncRtcTimeToEc(VOID);
+
+// (Value >> 4) * 10 + (Value & 0x0F), in 8 bits; the nibbles are not checked.
+UINT8 BcdToBinary(UINT8 Value);

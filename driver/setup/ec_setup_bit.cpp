@@ -1,0 +1,37 @@
+// "Setup" byte 88 passed to the EC as bit 2 of EC byte 0x44, inverted: the option set clears it.
+#include "core/driver_services.h"
+#include "core/platform/efi_guids.h"
+#include "core/platform/firmware.h"
+#include "hw/ec.h"
+#include "setup/cmos_request.h"
+#include "setup/setup_hooks.h"
+#include "setup/setup_variable.h"
+
+VOID UpdateEcControlBit(UINT8 Flag) {
+  UINT8 Value = EcReadByte(EC_SETUP_CONTROL);
+  if (Flag != 0) {
+    Value &= (UINT8)~EC_SETUP_CONTROL_BIT;
+  } else {
+    Value |= EC_SETUP_CONTROL_BIT;
+  }
+  EcWriteByte(EC_SETUP_CONTROL, Value);
+}
+
+// A "Setup" too short to hold byte 88 counts as unreadable: EFI_NOT_FOUND, the EC untouched.
+EFI_STATUS ProgramEcSetupBit(VOID*, VOID*) {
+  VOID* Data = nullptr;
+  UINTN Size = 0;
+  EFI_STATUS Status =
+      GetVariableAlloc(kSetupVariableName, &gSetupVariableGuid, nullptr, &Size, &Data);
+  if (!EFI_ERROR(Status) && (Data == nullptr || Size <= SETUP_EC_OPTION_OFFSET)) {
+    Status = EFI_NOT_FOUND;
+  }
+  if (!EFI_ERROR(Status)) {
+    UINT8 Option = static_cast<const UINT8*>(Data)[SETUP_EC_OPTION_OFFSET];
+    UpdateEcControlBit(Option == 1 ? 1 : 0);
+  }
+  if (Data != nullptr) {
+    gBS->FreePool(Data);
+  }
+  return Status;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds and tests everything: the dependencies, the normal build in build/ (host, firmware image,
+# all tests including the firmware image check and the OVMF boot) and the sanitizer build in
+# build-asan/ (host and tests under address and undefined-behaviour sanitizers). Runs every step
+# it can, prints each build's ctest summary at the end, and exits non-zero when anything failed.
+set -uo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+failed=()
+summaries=()
+
+step() {
+  local name=$1
+  shift
+  echo "==== $name"
+  if ! "$@"; then
+    echo "==== $name: FAILED"
+    failed+=("$name")
+    return 1
+  fi
+}
+
+# Configures, builds and tests one build directory; further arguments go to cmake.
+run_build() {
+  local dir=$1
+  shift
+  local log="$root/$dir/ctest.log"
+  step "$dir: configure" cmake -S "$root" -B "$root/$dir" -G Ninja "$@" || return
+  step "$dir: build" ninja -C "$root/$dir" || return
+  local ctest_args=(--test-dir "$root/$dir" --output-on-failure --no-tests=error -j"$jobs")
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  step "$dir: test" bash -c 'set -o pipefail; ctest "$@" 2>&1 | tee "$0"' "$log" "${ctest_args[@]}"
+  summaries+=("$dir: $(grep -E 'tests passed|tests failed' "$log" | tail -n1)")
+  summaries+=("$dir: $(grep -E 'Total Test time' "$log" | tail -n1)")
+}
+
+step "dependencies" bash "$root/scripts/install-deps.sh" || exit 1
+
+run_build build
+# The firmware image has no sanitizer build; the OVMF boot runs once, in the normal build.
+run_build build-asan -DPD_SANITIZE=ON -DPD_BUILD_EFI=OFF
+
+echo "==== summary"
+for line in "${summaries[@]}"; do
+  echo "$line"
+done
+if ((${#failed[@]} > 0)); then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "all builds and tests passed"

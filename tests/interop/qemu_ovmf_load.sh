@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Boots OVMF under QEMU (TCG) with a FAT drive holding the firmware image and a startup.nsh,
+# lets the UEFI shell load the driver and dump the variable store, and checks on the serial
+# console that the entry point returned success and that the variables the driver publishes
+# are there with the right GUID, attributes, size and content.
+#
+# Usage: qemu_ovmf_load.sh IMAGE OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS]
+# Environment: PD_QEMU (default qemu-system-x86_64), PD_KEEP_LOG=1 keeps the work directory.
+set -uo pipefail
+
+image=$1 ovmf_code=$2 ovmf_vars=$3 limit=${4:-240}
+qemu=${PD_QEMU:-qemu-system-x86_64}
+global_guid=8BE4DF61-93CA-11D2-AA0D-00E098032B8C
+
+for f in "$image" "$ovmf_code" "$ovmf_vars"; do
+  [[ -f $f ]] || { echo "FAIL: missing $f"; exit 1; }
+done
+command -v "$qemu" >/dev/null || { echo "FAIL: $qemu not found"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pd-qemu.XXXXXX")
+if [[ ${PD_KEEP_LOG:-0} == 1 ]]; then
+  echo "work directory kept: $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+mkdir "$work/fat"
+cp "$image" "$work/fat/platform_driver.efi"
+cp "$ovmf_vars" "$work/vars.fd"
+
+# The markers bracket each step so the log can be cut into what each command printed.
+# The shell finds the FAT drive as the first file system, fs0.
+cat >"$work/fat/startup.nsh" <<'NSH'
+@echo -off
+fs0:
+echo "pd-interop: load begins"
+load fs0:\platform_driver.efi
+echo "pd-interop: load ends"
+dmpstore -all
+echo "pd-interop: dmpstore ends"
+reset -s
+NSH
+
+# Every console line is stamped with the time it arrived, so the time of the load can be told.
+start=$(date +%s.%N)
+timeout --kill-after=10 "$limit" "$qemu" -machine q35,accel=tcg -m 256 -nographic \
+  -monitor none -serial stdio -nic none -no-reboot \
+  -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \
+  -drive if=pflash,format=raw,unit=1,file="$work/vars.fd" \
+  -drive file=fat:rw:"$work/fat",format=raw </dev/null 2>"$work/qemu.err" |
+  while IFS= read -r line; do
+    printf '%s %s\n' "$(date +%s.%N)" "$line"
+  done | sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' >"$work/serial.log"
+qemu_status=${PIPESTATUS[0]}
+end=$(date +%s.%N)
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Console text without the time stamps.
+text() { cut -d' ' -f2- "$work/serial.log"; }
+# Time stamp of the first line matching a pattern.
+stamp() { grep -m1 -E "^[0-9.]+ .*$1" "$work/serial.log" | cut -d' ' -f1; }
+# Lines between two markers.
+section() { text | sed -n "/pd-interop: $1/,/pd-interop: $2/p"; }
+# Seconds between two time stamps.
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
+
+printf 'QEMU boot to power-off: %.1f s\n' "$(elapsed "$start" "$end")"
+if ((qemu_status == 124 || qemu_status == 137)); then
+  fail "QEMU did not power off within $limit s and was killed"
+elif ((qemu_status != 0)); then
+  fail "QEMU exited with status $qemu_status: $(head -c 500 "$work/qemu.err")"
+fi
+
+load_output=$(section "load begins" "load ends")
+load_line=$(grep -m1 "Image '.*platform_driver.efi'" <<<"$load_output")
+if [[ -z $load_line ]]; then
+  fail "the shell never reported loading platform_driver.efi"
+elif [[ $load_line =~ loaded\ at\ [0-9A-Fa-f]+\ -\ Success ]]; then
+  echo "load result: $load_line"
+  begin_stamp=$(stamp "pd-interop: load begins")
+  end_stamp=$(stamp "pd-interop: load ends")
+  printf 'load took %.2f s (console time stamps)\n' "$(elapsed "$begin_stamp" "$end_stamp")"
+else
+  fail "load did not succeed: $load_line"
+fi
+
+# The shell prints the GUIDs it knows by name, the UEFI global variable GUID among them.
+shell_guid_label() {
+  if [[ ${1^^} == "$global_guid" ]]; then echo EFIGlobalVariable; else echo "${1^^}"; fi
+}
+
+# One variable's record in the dmpstore output: the header line and its hex dump lines.
+# The header reads: Variable ATTRS 'GUID:Name' DataSize = 0xN
+variable_record() {
+  section "load ends" "dmpstore ends" |
+    awk -v key="'$(shell_guid_label "$2"):$1'" '
+      index($0, "Variable ") == 1 { printing = (index($0, key) > 0) }
+      printing { print }'
+}
+
+# The data bytes of a record as upper-case hex without separators.
+record_bytes() {
+  tail -n +2 <<<"$1" | sed -n "s/^ *[0-9A-Fa-f]\{8\}: \([^*]*\)\*.*/\1/p" | tr -d " \n-" | tr a-f A-F
+}
+
+# expect_variable NAME GUID ATTRIBUTES SIZE [HEX-DATA]
+# ATTRIBUTES as the shell prints them (e.g. BS, NV+RT+BS), SIZE in bytes.
+expect_variable() {
+  local name=$1 guid=$2 attrs=$3 size=$4 data=${5:-}
+  local record header
+  record=$(variable_record "$name" "$guid")
+  header=$(head -n1 <<<"$record")
+  if [[ -z $header ]]; then
+    fail "variable $guid:$name not in the store"
+    return
+  fi
+  echo "found: $header"
+  local got_attrs got_size
+  got_attrs=$(awk '{ print $2 }' <<<"$header")
+  got_size=$(sed -n 's/.*DataSize = \(0x[0-9A-Fa-f]*\).*/\1/p' <<<"$header")
+  [[ $got_attrs == "$attrs" ]] || fail "$name has attributes $got_attrs, expected $attrs"
+  [[ -n $got_size && $((got_size)) -eq $size ]] || fail "$name has size ${got_size:-?}, expected $size"
+  if [[ -n $data ]]; then
+    local got_data
+    got_data=$(record_bytes "$record")
+    [[ $got_data == "$data" ]] || fail "$name holds $got_data, expected $data"
+  fi
+}
+
+dump=$(section "load ends" "dmpstore ends")
+if ! grep -q "^Variable " <<<"$dump"; then
+  fail "dmpstore printed no variables"
+fi
+
+# OVMF leaves no CMOS-error HOB, so the flag word is 0; it lives for this boot only. The linker
+# drops unreferenced functions, so the hook is in the map only when a hook list names it.
+map=${image%.efi}.map
+if grep -q "SetCmosErrorFlag@@" "$map" 2>/dev/null; then
+  expect_variable CMOSErrorFlag "$global_guid" BS 4 00000000
+else
+  echo "note: the image has no SetCmosErrorFlag hook; CMOSErrorFlag not checked"
+fi
+
+if ((failures > 0)); then
+  echo "---- serial console up to the end of the load ----"
+  text | sed "/pd-interop: load ends/q" | tail -n 40
+  exit 1
+fi
+echo "OK: OVMF loaded the driver and the shell shows what it wrote"

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/platform/efi_base.h"
@@ -127,6 +129,7 @@ struct Profile {
   // Simulated firmware.
   std::vector<Variable> variables;
   std::vector<Bytes> smbios_structures;  // each: formatted area, strings, double zero
+  std::string smbios_dump;  // a `dmidecode --dump-bin` file to load instead; empty: none
   std::vector<Hob> hobs;
   std::vector<ProtocolInstall> protocols_before;  // installed before the entry point runs
   std::vector<ProtocolInstall> protocols_after;   // installed in order after it returned
@@ -136,5 +139,14 @@ struct Profile {
 
   std::vector<BootOverride> boot_overrides;
 };
+
+// Reads a profile file; throws ProfileError unless the whole file (and what it includes) is valid.
+Profile LoadProfile(const std::filesystem::path& file);
+// Parses profile text; `source_name` names it in errors and anchors relative paths (include,
+// smbios dump) at its folder.
+Profile ParseProfile(std::string_view toml_text, std::string source_name);
+// The built-in default notebook: the text of profiles/default.toml, embedded at build time.
+const char* DefaultProfileText();
+Profile DefaultProfile();
 
 }  // namespace profile

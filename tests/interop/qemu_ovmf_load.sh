@@ -5,7 +5,8 @@
 # are there with the right GUID, attributes, size and content.
 #
 # Usage: qemu_ovmf_load.sh IMAGE OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS]
-# Environment: PD_QEMU (default qemu-system-x86_64), PD_KEEP_LOG=1 keeps the work directory.
+# Environment: PD_QEMU (default qemu-system-x86_64); PD_KEEP_LOG=1 keeps the work directory;
+# PD_HOOK_TABLES, the hook list source, tells which variables the driver publishes yet.
 set -uo pipefail
 
 image=$1 ovmf_code=$2 ovmf_vars=$3 limit=${4:-240}
@@ -136,13 +137,12 @@ if ! grep -q "^Variable " <<<"$dump"; then
   fail "dmpstore printed no variables"
 fi
 
-# OVMF leaves no CMOS-error HOB, so the flag word is 0; it lives for this boot only. The linker
-# drops unreferenced functions, so the hook is in the map only when a hook list names it.
-map=${image%.efi}.map
-if grep -q "SetCmosErrorFlag@@" "$map" 2>/dev/null; then
+# OVMF leaves no CMOS-error HOB, so the flag word is 0; it lives for this boot only. Checked once
+# the start-up hook list names the hook that publishes it.
+if grep -q SetCmosErrorFlag "${PD_HOOK_TABLES:-/dev/null}"; then
   expect_variable CMOSErrorFlag "$global_guid" BS 4 00000000
 else
-  echo "note: the image has no SetCmosErrorFlag hook; CMOSErrorFlag not checked"
+  echo "note: no SetCmosErrorFlag in the hook lists; CMOSErrorFlag not checked"
 fi
 
 if ((failures > 0)); then

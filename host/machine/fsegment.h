@@ -1,0 +1,47 @@
+// The F segment, 0xF0000..0xFFFFF: 64 KiB of shadow RAM that starts zeroed and writable. The
+// legacy-region fake of the host firmware locks and unlocks ranges of it; a write that reaches a
+// locked byte is not applied to that byte and is recorded.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+
+#include "machine/bounded_log.h"
+
+namespace sim {
+
+struct BlockedWrite {
+  uint64_t time_ns = 0;
+  uint64_t address = 0;
+  uint32_t value = 0;
+  uint8_t width = 1;
+};
+
+class FSegment {
+ public:
+  static constexpr uint64_t kBase = 0xF0000;
+  static constexpr size_t kSize = 0x10000;
+
+  // Ranges are physical addresses; the parts outside the F segment are ignored.
+  void Lock(uint64_t start, uint64_t length) { SetLocked(start, length, true); }
+  void Unlock(uint64_t start, uint64_t length) { SetLocked(start, length, false); }
+  bool IsLocked(uint64_t address) const;
+
+  uint8_t Read(size_t offset) const { return bytes_[offset % kSize]; }
+  // A write of `width` bytes at `offset` from a CPU access: the unlocked bytes are applied; if
+  // any byte was locked the access is recorded.
+  void Write(size_t offset, unsigned width, uint32_t value, uint64_t time_ns);
+
+  const std::array<uint8_t, kSize>& bytes() const { return bytes_; }
+  const BoundedLog<BlockedWrite>& blocked_writes() const { return blocked_; }
+
+ private:
+  void SetLocked(uint64_t start, uint64_t length, bool locked);
+
+  std::array<uint8_t, kSize> bytes_{};
+  std::bitset<kSize> locked_;
+  BoundedLog<BlockedWrite> blocked_;
+};
+
+}  // namespace sim

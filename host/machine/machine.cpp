@@ -1,0 +1,307 @@
+#include "machine/machine.h"
+
+namespace sim {
+
+namespace {
+
+thread_local Machine* gCurrentMachine = nullptr;
+
+constexpr uint16_t kCmosLowerIndex = 0x70, kCmosLowerData = 0x71, kCmosUpperIndex = 0x72,
+                   kCmosUpperData = 0x73;
+constexpr uint16_t kPciAddress = 0xCF8, kPciData = 0xCFC;
+constexpr uint64_t kPmRegisterAddress = PmTimer::kRegisterAddress;
+
+// The battery of this boot: the last override for it that names one, else the profile's.
+const profile::Battery& BatteryForBoot(const profile::Profile& profile, int boot_number) {
+  const profile::Battery* battery = &profile.ec.battery;
+  for (const profile::BootOverride& override_ : profile.boot_overrides) {
+    if (override_.boot == boot_number && override_.battery) battery = &*override_.battery;
+  }
+  return *battery;
+}
+
+bool InRange(uint64_t address, uint64_t base, uint64_t size) {
+  return address >= base && address - base < size;
+}
+
+}  // namespace
+
+Machine::Machine(const profile::Profile& profile, int boot_number)
+    : cmos_(clock_, profile.rtc, profile.cmos),
+      ec_(clock_, profile.ec, BatteryForBoot(profile, boot_number)),
+      pci_(profile.pci_devices),
+      pm_timer_(clock_, profile.pm_timer),
+      straps_(profile.straps),
+      flash_(profile.product_data_first, profile.product_data_second) {
+  for (const profile::BootOverride& override_ : profile.boot_overrides) {
+    if (override_.boot != boot_number) continue;
+    for (const auto& [offset, value] : override_.ec_ram) ec_.SetRam(offset, value);
+  }
+  SelectEcPorts();
+}
+
+Machine::~Machine() {
+  if (gCurrentMachine == this) gCurrentMachine = nullptr;
+}
+
+Machine* Machine::Current() {
+  return gCurrentMachine;
+}
+void Machine::SetCurrent(Machine* machine) {
+  gCurrentMachine = machine;
+}
+
+void Machine::SelectEcPorts() {
+  const bool first_pair = (cmos_.Read(kEcPortSelectIndex) & 0x06) == 0x02;
+  ec_command_port_ = first_pair ? 0x66 : 0x6C;
+  ec_data_port_ = first_pair ? 0x62 : 0x68;
+}
+
+void Machine::LoadCmos(const std::vector<uint8_t>& bytes) {
+  cmos_.Load(bytes);
+  SelectEcPorts();
+}
+
+void Machine::SetHaltHandler(void (*handler)(void* ctx), void* ctx) {
+  halt_handler_ = handler;
+  halt_context_ = ctx;
+}
+
+void Machine::Halt() {
+  ++halts_;
+  if (halt_handler_ != nullptr) halt_handler_(halt_context_);
+}
+
+// ---- Port bus ----
+
+uint8_t Machine::PortRead(uint16_t port) {
+  if (ec_.present()) {
+    if (port == ec_command_port_) return ec_.ReadStatus();
+    if (port == ec_data_port_) return ec_.ReadData();
+  }
+  const uint16_t timer = pm_timer_.port();
+  if (timer != 0 && static_cast<uint16_t>(port - timer) < 4) {
+    return pm_timer_.ReadCounterByte(static_cast<uint16_t>(port - timer));
+  }
+  switch (port) {
+    case kCmosLowerIndex:
+      return cmos_.lower_index();
+    case kCmosLowerData:
+      return cmos_.ReadLowerData();
+    case kCmosUpperIndex:
+      return cmos_.upper_index();
+    case kCmosUpperData:
+      return cmos_.ReadUpperData();
+    case PostCodePort::kPort:
+      return post_.Read();
+    case SwSmiPort::kPort:
+      return sw_smi_.Read();
+    case IndexDataRegisters::kIndexPort:
+      return index_registers_.index();
+    case IndexDataRegisters::kDataPort:
+      return index_registers_.ReadData();
+    case kPciData:
+    case kPciData + 1:
+    case kPciData + 2:
+    case kPciData + 3:
+      return pci_.ReadData(port - kPciData);
+    default:
+      return 0xFF;
+  }
+}
+
+void Machine::PortWrite(uint16_t port, uint8_t value) {
+  if (ec_.present()) {
+    if (port == ec_command_port_) return ec_.WriteCommand(value);
+    if (port == ec_data_port_) return ec_.WriteData(value);
+  }
+  switch (port) {
+    case kCmosLowerIndex:
+      return cmos_.WriteLowerIndex(value);
+    case kCmosLowerData:
+      return cmos_.WriteLowerData(value);
+    case kCmosUpperIndex:
+      return cmos_.WriteUpperIndex(value);
+    case kCmosUpperData:
+      return cmos_.WriteUpperData(value);
+    case PostCodePort::kPort:
+      return post_.Write(value, clock_.ns);
+    case SwSmiPort::kPort:
+      return sw_smi_.Write(value, clock_.ns);
+    case IndexDataRegisters::kIndexPort:
+      return index_registers_.WriteIndex(value);
+    case IndexDataRegisters::kDataPort:
+      return index_registers_.WriteData(value, clock_.ns);
+    case kPciData:
+    case kPciData + 1:
+    case kPciData + 2:
+    case kPciData + 3:
+      return pci_.WriteData(port - kPciData, value);
+    default:
+      return;  // unclaimed, or read-only like the PM timer
+  }
+}
+
+uint32_t Machine::PortReadWide(uint16_t port, unsigned width) {
+  if (width == 4 && port == kPciAddress) return pci_.address();
+  uint32_t value = 0;
+  for (unsigned i = 0; i < width; ++i) {
+    value |= uint32_t{PortRead(static_cast<uint16_t>(port + i))} << (8 * i);
+  }
+  return value;
+}
+
+void Machine::PortWriteWide(uint16_t port, unsigned width, uint32_t value) {
+  if (width == 4 && port == kPciAddress) return pci_.WriteAddress(value);
+  for (unsigned i = 0; i < width; ++i) {
+    PortWrite(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+void Machine::TraceIo(uint16_t port, unsigned width, bool write, uint32_t value) {
+  trace_.Record({clock_.ns, value, port, static_cast<uint8_t>(width), write});
+  clock_.ns += kIoCostNs;
+}
+
+uint8_t Machine::In8(uint16_t port) {
+  const uint8_t value = PortRead(port);
+  TraceIo(port, 1, false, value);
+  return value;
+}
+
+uint16_t Machine::In16(uint16_t port) {
+  const auto value = static_cast<uint16_t>(PortReadWide(port, 2));
+  TraceIo(port, 2, false, value);
+  return value;
+}
+
+uint32_t Machine::In32(uint16_t port) {
+  const uint32_t value = PortReadWide(port, 4);
+  TraceIo(port, 4, false, value);
+  return value;
+}
+
+void Machine::Out8(uint16_t port, uint8_t value) {
+  PortWrite(port, value);
+  TraceIo(port, 1, true, value);
+}
+
+void Machine::Out16(uint16_t port, uint16_t value) {
+  PortWriteWide(port, 2, value);
+  TraceIo(port, 2, true, value);
+}
+
+void Machine::Out32(uint16_t port, uint32_t value) {
+  PortWriteWide(port, 4, value);
+  TraceIo(port, 4, true, value);
+}
+
+// ---- Memory-mapped devices ----
+
+Machine::Mapping Machine::Map(uint64_t address) {
+  struct Window {
+    Region region;
+    uint64_t base;
+    uint64_t size;
+  };
+  static constexpr Window kWindows[] = {
+      {Region::kFSegment, FSegment::kBase, FSegment::kSize},
+      {Region::kPciWindow, PciBus::kWindowBase, PciBus::kWindowSize},
+      {Region::kStraps, StrapRegisters::kBase, StrapRegisters::kCount},
+      {Region::kPmRegister, kPmRegisterAddress, PmTimer::kRegisterSize},
+      {Region::kFlash, ProductDataFlash::kBase, ProductDataFlash::kSize},
+  };
+  for (const Window& window : kWindows) {
+    if (InRange(address, window.base, window.size)) {
+      return {window.region, address - window.base, window.size - (address - window.base)};
+    }
+  }
+  return {};
+}
+
+uint8_t Machine::RegionRead(const Mapping& mapping) const {
+  switch (mapping.region) {
+    case Region::kPciWindow:
+      return pci_.ReadWindow(static_cast<uint32_t>(mapping.offset));
+    case Region::kFSegment:
+      return fsegment_.Read(mapping.offset);
+    case Region::kStraps:
+      return straps_.Read(static_cast<unsigned>(mapping.offset));
+    case Region::kPmRegister:
+      return pm_timer_.ReadRegister(static_cast<unsigned>(mapping.offset));
+    case Region::kFlash:
+      return flash_.Read(mapping.offset);
+    case Region::kNone:
+      break;
+  }
+  return 0xFF;
+}
+
+void Machine::RegionWrite(const Mapping& mapping, uint8_t value) {
+  switch (mapping.region) {
+    case Region::kPciWindow:
+      return pci_.WriteWindow(static_cast<uint32_t>(mapping.offset), value);
+    case Region::kFSegment:
+      return fsegment_.Write(mapping.offset, 1, value, clock_.ns);
+    case Region::kStraps:
+      return straps_.Write(static_cast<unsigned>(mapping.offset), value);
+    case Region::kPmRegister:
+      return pm_timer_.WriteRegister(static_cast<unsigned>(mapping.offset), value);
+    case Region::kFlash:
+    case Region::kNone:
+      return;  // flash is read-only; the caller logs both
+  }
+}
+
+uint32_t Machine::MemoryRead(uint64_t address, unsigned width) {
+  uint32_t value = 0;
+  bool unmapped = false;
+  for (unsigned i = 0; i < width; ++i) {
+    const Mapping mapping = Map(address + i);
+    unmapped |= mapping.region == Region::kNone;
+    value |= uint32_t{RegionRead(mapping)} << (8 * i);
+  }
+  if (unmapped) unmapped_.Add({clock_.ns, address, value, static_cast<uint8_t>(width), false});
+  clock_.ns += kMmioCostNs;
+  return value;
+}
+
+void Machine::MemoryWrite(uint64_t address, unsigned width, uint32_t value) {
+  const Mapping first = Map(address);
+  if (first.region == Region::kFSegment && first.size >= width) {
+    fsegment_.Write(first.offset, width, value, clock_.ns);  // one record if it is locked
+  } else {
+    bool unmapped = false, flash = false;
+    for (unsigned i = 0; i < width; ++i) {
+      const Mapping mapping = Map(address + i);
+      unmapped |= mapping.region == Region::kNone;
+      flash |= mapping.region == Region::kFlash;
+      RegionWrite(mapping, static_cast<uint8_t>(value >> (8 * i)));
+    }
+    const uint8_t bytes = static_cast<uint8_t>(width);
+    if (unmapped) unmapped_.Add({clock_.ns, address, value, bytes, true});
+    if (flash) flash_.RecordWrite({clock_.ns, address, value, bytes});
+  }
+  clock_.ns += kMmioCostNs;
+}
+
+uint8_t Machine::Read8(uint64_t address) {
+  return static_cast<uint8_t>(MemoryRead(address, 1));
+}
+uint16_t Machine::Read16(uint64_t address) {
+  return static_cast<uint16_t>(MemoryRead(address, 2));
+}
+uint32_t Machine::Read32(uint64_t address) {
+  return MemoryRead(address, 4);
+}
+void Machine::Write8(uint64_t address, uint8_t value) {
+  MemoryWrite(address, 1, value);
+}
+void Machine::Write16(uint64_t address, uint16_t value) {
+  MemoryWrite(address, 2, value);
+}
+void Machine::Write32(uint64_t address, uint32_t value) {
+  MemoryWrite(address, 4, value);
+}
+
+}  // namespace sim

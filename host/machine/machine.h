@@ -1,0 +1,144 @@
+// The simulated machine behind the architecture seam: the port bus, the memory-mapped devices
+// and simulated time. Built from a profile for one boot; the seam (arch_host.cpp) reaches the
+// machine set with SetCurrent.
+//
+// Time: every I/O access costs 1 us (an LPC cycle) and every memory-mapped access 100 ns (an
+// uncached read or posted write on the chipset's bus). An access happens at the time before its
+// cost is added.
+//
+// Port decoding: 16- and 32-bit accesses are split into byte accesses of consecutive ports, the
+// way an 8-bit device sees them, except at 0xCF8, where only a doubleword access reaches the
+// PCI address register. Unclaimed ports read all ones.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/bounded_log.h"
+#include "machine/cmos.h"
+#include "machine/embedded_controller.h"
+#include "machine/fsegment.h"
+#include "machine/legacy_ports.h"
+#include "machine/pci_bus.h"
+#include "machine/pm_timer.h"
+#include "machine/port_trace.h"
+#include "machine/product_data_flash.h"
+#include "profile/profile.h"
+#include "machine/sim_clock.h"
+#include "machine/strap_registers.h"
+
+namespace sim {
+
+struct MemoryAccess {
+  uint64_t time_ns = 0;
+  uint64_t address = 0;
+  uint32_t value = 0;
+  uint8_t width = 1;
+  bool write = false;
+};
+
+class Machine {
+ public:
+  static constexpr uint64_t kIoCostNs = 1000;
+  static constexpr uint64_t kMmioCostNs = 100;
+  static constexpr uint8_t kEcPortSelectIndex = 0xE9;
+
+  // Applies the profile's overrides for `boot_number`.
+  explicit Machine(const profile::Profile& profile, int boot_number = 1);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+  // The architecture seam.
+  uint8_t In8(uint16_t port);
+  uint16_t In16(uint16_t port);
+  uint32_t In32(uint16_t port);
+  void Out8(uint16_t port, uint8_t value);
+  void Out16(uint16_t port, uint16_t value);
+  void Out32(uint16_t port, uint32_t value);
+  uint8_t Read8(uint64_t address);
+  uint16_t Read16(uint64_t address);
+  uint32_t Read32(uint64_t address);
+  void Write8(uint64_t address, uint8_t value);
+  void Write16(uint64_t address, uint16_t value);
+  void Write32(uint64_t address, uint32_t value);
+
+  // Simulated time.
+  uint64_t TimeNs() const { return clock_.ns; }
+  void Advance(uint64_t ns) { clock_.ns += ns; }
+
+  // Devices.
+  Cmos& cmos() { return cmos_; }
+  EmbeddedController& ec() { return ec_; }
+  PciBus& pci() { return pci_; }
+  FSegment& fsegment() { return fsegment_; }
+  PmTimer& pm_timer() { return pm_timer_; }
+  StrapRegisters& straps() { return straps_; }
+  ProductDataFlash& flash() { return flash_; }
+  IndexDataRegisters& index_registers() { return index_registers_; }
+  const PostCodePort& post_codes() const { return post_; }
+  const Cmos& cmos() const { return cmos_; }
+  const EmbeddedController& ec() const { return ec_; }
+
+  // The EC's port pair, chosen from CMOS byte 0xE9 at power-on (and again by LoadCmos).
+  uint16_t ec_command_port() const { return ec_command_port_; }
+  uint16_t ec_data_port() const { return ec_data_port_; }
+
+  // CMOS state between boots; LoadCmos belongs before the boot starts, like a power-on.
+  std::vector<uint8_t> CmosBytes() const { return cmos_.Bytes(); }
+  void LoadCmos(const std::vector<uint8_t>& bytes);
+
+  const PortTrace& port_trace() const { return trace_; }
+  const std::vector<SwSmi>& sw_smis() const { return sw_smi_.smis().records(); }
+  const BoundedLog<MemoryAccess>& unmapped_accesses() const { return unmapped_; }
+
+  // Halting: ArchDeadLoop calls the handler (which must not return to the driver).
+  void SetHaltHandler(void (*handler)(void* ctx), void* ctx);
+  void Halt();
+  uint32_t halt_count() const { return halts_; }
+
+  static Machine* Current();
+  static void SetCurrent(Machine* machine);
+
+ private:
+  enum class Region : uint8_t { kNone, kPciWindow, kFSegment, kStraps, kPmRegister, kFlash };
+  struct Mapping {
+    Region region = Region::kNone;
+    uint64_t offset = 0;
+    uint64_t size = 0;  // bytes from offset to the end of the region
+  };
+
+  void SelectEcPorts();
+  uint8_t PortRead(uint16_t port);
+  void PortWrite(uint16_t port, uint8_t value);
+  uint32_t PortReadWide(uint16_t port, unsigned width);
+  void PortWriteWide(uint16_t port, unsigned width, uint32_t value);
+  void TraceIo(uint16_t port, unsigned width, bool write, uint32_t value);
+
+  static Mapping Map(uint64_t address);
+  uint32_t MemoryRead(uint64_t address, unsigned width);
+  void MemoryWrite(uint64_t address, unsigned width, uint32_t value);
+  uint8_t RegionRead(const Mapping& mapping) const;
+  void RegionWrite(const Mapping& mapping, uint8_t value);
+
+  SimClock clock_;
+  PortTrace trace_;
+  Cmos cmos_;
+  EmbeddedController ec_;
+  PciBus pci_;
+  PmTimer pm_timer_;
+  StrapRegisters straps_;
+  ProductDataFlash flash_;
+  FSegment fsegment_;
+  PostCodePort post_;
+  SwSmiPort sw_smi_;
+  IndexDataRegisters index_registers_;
+  BoundedLog<MemoryAccess> unmapped_;
+  uint16_t ec_command_port_ = 0x6C;
+  uint16_t ec_data_port_ = 0x68;
+  void (*halt_handler_)(void*) = nullptr;
+  void* halt_context_ = nullptr;
+  uint32_t halts_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,24 @@
+#include "machine/pm_timer.h"
+
+namespace sim {
+
+PmTimer::PmTimer(const SimClock& clock, const profile::PmTimer& timer)
+    : clock_(clock), register_(timer.port), width_(timer.width == 32 ? 32 : 24) {}
+
+uint32_t PmTimer::Counter() const {
+  const unsigned __int128 ticks =
+      static_cast<unsigned __int128>(clock_.ns) * kFrequencyHz / kNsPerSecond;
+  const uint64_t mask = (uint64_t{1} << width_) - 1;
+  return static_cast<uint32_t>(static_cast<uint64_t>(ticks) & mask);
+}
+
+uint8_t PmTimer::ReadRegister(unsigned offset) const {
+  return static_cast<uint8_t>(register_ >> (8 * (offset % kRegisterSize)));
+}
+
+void PmTimer::WriteRegister(unsigned offset, uint8_t value) {
+  const unsigned shift = 8 * (offset % kRegisterSize);
+  register_ = (register_ & ~(uint32_t{0xFF} << shift)) | uint32_t{value} << shift;
+}
+
+}  // namespace sim

@@ -1,0 +1,27 @@
+#include "machine/port_trace.h"
+
+namespace sim {
+
+namespace {
+constexpr size_t kPortCount = 0x10000;
+}
+
+PortTrace::PortTrace(size_t record_limit)
+    : log_(record_limit), reads_(kPortCount, 0), writes_(kPortCount, 0) {}
+
+void PortTrace::Record(const PortAccess& access) {
+  log_.Add(access);
+  ++(access.write ? writes_ : reads_)[access.port];
+}
+
+std::vector<PortCount> PortTrace::Summary() const {
+  std::vector<PortCount> summary;
+  for (size_t port = 0; port < kPortCount; ++port) {
+    if (reads_[port] != 0 || writes_[port] != 0) {
+      summary.push_back({static_cast<uint16_t>(port), reads_[port], writes_[port]});
+    }
+  }
+  return summary;
+}
+
+}  // namespace sim

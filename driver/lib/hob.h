@@ -19,6 +19,10 @@ struct EFI_HOB_GUID_TYPE {
 };
 static_assert(sizeof(EFI_HOB_GUID_TYPE) == 24, "GUID-extension HOB header");
 
+// A HOB walk examines at most this many HOBs, so that a list without its end-of-list HOB still
+// ends.
+constexpr UINTN MAX_HOBS_PER_WALK = 0x10000;
+
 VOID* LookupConfigurationTable(const EFI_SYSTEM_TABLE* SystemTable, const EFI_GUID* Guid);
 EFI_STATUS GetSystemConfigurationTable(const EFI_GUID* Guid, VOID** Table);
 BOOLEAN CompareGuid(const EFI_GUID* First, const EFI_GUID* Second);

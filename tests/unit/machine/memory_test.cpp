@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "ec_host.h"
+
+namespace {
+
+using sim::Machine;
+using sim_test::SmallProfile;
+
+TEST(Straps, Bit7OfEachRegisterIsOnePin) {
+  profile::Profile profile = SmallProfile();
+  profile.straps = 0x5A;
+  Machine machine(profile);
+  uint8_t levels = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    const uint8_t reg = machine.Read8(0xFED801B2 + i);
+    EXPECT_NE(reg & 0x7F, 0) << i;  // control bits are there too
+    levels = static_cast<uint8_t>(levels | ((reg >> 7) & 1) << i);
+  }
+  EXPECT_EQ(levels, 0x5A);
+
+  machine.Write8(0xFED801B3, 0x00);  // software cannot change a pin's level
+  EXPECT_EQ(machine.Read8(0xFED801B3), 0x80);
+  machine.straps().SetRaw(0, 0x7F);
+  machine.straps().SetRaw(1, 0x80);
+  EXPECT_EQ(machine.Read8(0xFED801B2), 0x7F);
+  EXPECT_EQ(machine.straps().Levels(), 0x5A & ~0x01);
+  EXPECT_EQ(machine.Read8(0xFED801BA), 0xFF);  // past the last strap register
+}
+
+TEST(ProductDataFlash, ReadOnlyBlocksAndTheErasedFault) {
+  profile::Profile profile = SmallProfile();
+  profile.product_data_first.assign(4096, 0x11);
+  profile.product_data_second = {'S', 'N', '1'};  // short: the rest is erased
+  Machine machine(profile);
+  EXPECT_EQ(machine.Read8(0xFFC41000), 0x11);
+  EXPECT_EQ(machine.Read32(0xFFC42000), 0xFF314E53u);
+  EXPECT_EQ(machine.Read8(0xFFC42FFF), 0xFF);
+
+  machine.Write8(0xFFC42000, 'X');
+  EXPECT_EQ(machine.Read8(0xFFC42000), 'S');
+  ASSERT_EQ(machine.flash().writes().records().size(), 1u);
+  EXPECT_EQ(machine.flash().writes().records()[0].address, 0xFFC42000u);
+
+  machine.flash().SetReadsErased(true);
+  EXPECT_EQ(machine.Read32(0xFFC41000), 0xFFFFFFFFu);
+  EXPECT_TRUE(machine.unmapped_accesses().records().empty());
+}
+
+TEST(FSegment, LockedWritesAreCaughtAndNotApplied) {
+  Machine machine(SmallProfile());
+  EXPECT_EQ(machine.Read32(0xFFFC0), 0u);
+  machine.Write32(0xFFFC0, 0x44434241);  // unlocked at power-on
+  EXPECT_EQ(machine.Read32(0xFFFC0), 0x44434241u);
+
+  machine.fsegment().Lock(0xE0000, 0x20000);  // E and F segments; only F is here
+  machine.Write8(0xFFFC0, 'Z');
+  machine.Write32(0xF0000, 0x12345678);
+  EXPECT_EQ(machine.Read32(0xFFFC0), 0x44434241u);
+  EXPECT_EQ(machine.Read32(0xF0000), 0u);
+  ASSERT_EQ(machine.fsegment().blocked_writes().records().size(), 2u);
+  EXPECT_EQ(machine.fsegment().blocked_writes().records()[0].address, 0xFFFC0u);
+  EXPECT_EQ(machine.fsegment().blocked_writes().records()[1].width, 4);
+
+  machine.fsegment().Unlock(0xFFFC0, 0x40);
+  machine.Write8(0xFFFC0, 'Z');
+  machine.Write8(0xFFFBF, 'Y');  // just below the unlocked range
+  EXPECT_EQ(machine.Read8(0xFFFC0), 'Z');
+  EXPECT_EQ(machine.Read8(0xFFFBF), 0);
+  EXPECT_TRUE(machine.fsegment().IsLocked(0xFFFBF));
+  EXPECT_FALSE(machine.fsegment().IsLocked(0xFFFFF));
+
+  machine.Write16(0xFFFBF, 0x5857);  // straddles: the unlocked byte is written, one record
+  EXPECT_EQ(machine.Read16(0xFFFBF), 0x5800);
+  EXPECT_EQ(machine.fsegment().blocked_writes().total(), 4u);
+  machine.fsegment().Lock(0xFFFFFFFFFFFFFF00ull, 0x1000);  // wraps: nothing to lock
+  EXPECT_FALSE(machine.fsegment().IsLocked(0xFFFFF));
+}
+
+TEST(Memory, UnmappedAddressesReadAllOnesAndAreLogged) {
+  Machine machine(SmallProfile());
+  EXPECT_EQ(machine.Read32(0xB0000000), 0xFFFFFFFFu);
+  machine.Write8(0xEFFFF, 1);                  // the E segment is not modelled
+  EXPECT_EQ(machine.Read16(0xFFFFF), 0xFF00);  // half in the F segment
+  const auto& log = machine.unmapped_accesses().records();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].address, 0xB0000000u);
+  EXPECT_TRUE(log[1].write);
+  EXPECT_EQ(log[2].width, 2);
+  EXPECT_EQ(machine.TimeNs(), 3 * Machine::kMmioCostNs);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "ec_host.h"
+
+namespace {
+
+using sim::Machine;
+using sim_test::SmallProfile;
+
+profile::Profile TimerProfile(uint16_t port, uint8_t width) {
+  profile::Profile profile = SmallProfile();
+  profile.pm_timer = {port, width};
+  return profile;
+}
+
+TEST(PmTimer, ChipsetRegisterNamesThePort) {
+  Machine machine(TimerProfile(0x808, 24));
+  EXPECT_EQ(machine.Read16(0xFED80364), 0x0808);
+  EXPECT_EQ(machine.Read32(0xFED80364), 0x00000808u);
+
+  Machine none(TimerProfile(0, 24));
+  EXPECT_EQ(none.Read16(0xFED80364), 0);
+  EXPECT_EQ(none.In32(0x808), 0xFFFFFFFFu);
+
+  machine.Write16(0xFED80364, 0x0408);  // the chipset moves the timer
+  machine.Advance(sim::kNsPerSecond);
+  EXPECT_EQ(machine.In32(0x808), 0xFFFFFFFFu);
+  EXPECT_NE(machine.In32(0x408), 0xFFFFFFFFu);
+}
+
+TEST(PmTimer, RunsAt3579545Hz) {
+  Machine machine(TimerProfile(0x808, 32));
+  EXPECT_EQ(machine.In32(0x808), 0u);
+  const uint32_t after_read = machine.In32(0x808);  // one I/O access later: 1 us
+  EXPECT_EQ(after_read, 3u);
+  machine.Advance(sim::kNsPerSecond - machine.TimeNs());
+  EXPECT_EQ(machine.In32(0x808), 3579545u);
+}
+
+TEST(PmTimer, WrapsAtItsWidth) {
+  struct Case {
+    uint8_t width;
+    uint64_t seconds;
+    uint32_t expected;
+  };
+  // 5 s = 17,897,725 ticks; 1200 s = 4,295,454,000 ticks.
+  for (const Case c : {Case{24, 5, 17897725u - (1u << 24)},
+                       Case{32, 1200, static_cast<uint32_t>(4295454000ull - (1ull << 32))}}) {
+    Machine machine(TimerProfile(0x808, c.width));
+    machine.Advance(c.seconds * sim::kNsPerSecond);
+    EXPECT_EQ(machine.pm_timer().Counter(), c.expected) << int(c.width);
+    EXPECT_EQ(machine.In32(0x808), c.expected) << int(c.width);
+  }
+  Machine narrow(TimerProfile(0x808, 24));
+  narrow.Advance(4 * sim::kNsPerSecond);
+  EXPECT_EQ(narrow.In8(0x80B), 0);  // a 24-bit counter's top byte
+}
+
+TEST(PmTimer, DelayLoopOfADriverEnds) {
+  // The elapsed-ticks loop a driver runs: 1000 us needs 3580 ticks.
+  Machine machine(TimerProfile(0x808, 24));
+  const uint32_t start = machine.In32(0x808);
+  uint32_t reads = 0;
+  for (;;) {
+    const uint32_t now = machine.In32(0x808);
+    ++reads;
+    if ((now - start) * 28 / 100 > 1000) break;
+    ASSERT_LT(reads, 2000u);
+  }
+  EXPECT_NEAR(machine.TimeNs(), 1'000'000, 2'000);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Fault injection for the simulated firmware: the Nth call of a kind of service fails.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "profile/profile.h"
+
+namespace sim {
+
+class Faults {
+ public:
+  enum Kind { kAllocation, kSetVariable, kCreateEvent, kProtocolCall, kKindCount };
+
+  Faults() = default;
+  explicit Faults(const profile::FirmwareFaults& f);
+
+  // Makes the Nth call of the kind, counted from now (1 = the next one), fail; 0 disarms.
+  void FailNth(Kind kind, uint32_t n);
+  // Counts one call of the kind; true when this call is the one that must fail.
+  bool Hit(Kind kind);
+
+  uint32_t calls(Kind kind) const { return calls_[kind]; }
+  uint32_t fired(Kind kind) const { return fired_[kind]; }
+
+ private:
+  std::array<uint32_t, kKindCount> calls_{};
+  std::array<uint32_t, kKindCount> target_{};  // the call number that fails, 0 = none
+  std::array<uint32_t, kKindCount> fired_{};
+};
+
+}  // namespace sim

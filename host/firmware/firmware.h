@@ -1,0 +1,154 @@
+// The simulated firmware: boot and runtime services with UEFI semantics behind the service
+// tables the driver is given, the protocol fakes that the driver calls, and a record of what
+// happened for the boot report. One Firmware is current at a time; the EFIAPI service functions
+// in the tables act on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/platform/efi_tables.h"
+#include "firmware/boot_script.h"
+#include "firmware/events.h"
+#include "firmware/faults.h"
+#include "firmware/pool.h"
+#include "firmware/protocol_database.h"
+#include "firmware/smbios_store.h"
+#include "firmware/variable_store.h"
+#include "profile/profile.h"
+
+namespace sim {
+
+struct VariableWrite {
+  std::u16string name;
+  EFI_GUID guid;
+  uint32_t attributes;
+  std::vector<uint8_t> data;
+  EFI_STATUS status;
+  const void* caller;
+};
+
+// A service slot the firmware fills but does not offer; it answers EFI_UNSUPPORTED.
+struct UnsupportedCall {
+  const void* caller;
+};
+
+class Firmware {
+ public:
+  // Builds the firmware for the profile (faults, SMBIOS structures, HOB list) around the given
+  // variable store, and makes itself Current(). Throws std::invalid_argument for a profile whose
+  // SMBIOS structures or HOBs are malformed.
+  Firmware(const profile::Profile& profile, VariableStore variables);
+  ~Firmware();
+  Firmware(const Firmware&) = delete;
+  Firmware& operator=(const Firmware&) = delete;
+
+  static Firmware* Current();
+
+  EFI_SYSTEM_TABLE* SystemTable() { return &system_table_; }
+  EFI_HANDLE ImageHandle() { return image_handle_; }
+
+  // Host-side moments. Each runs every notify function that becomes due, highest TPL first.
+  EFI_HANDLE InstallProtocol(const EFI_GUID& guid, void* interface);  // on a new handle
+  void UninstallProtocol(EFI_HANDLE handle, const EFI_GUID& guid, void* interface);
+  // A protocol of the profile by kind: "smbios", "boot-script-save", "s3-save-state",
+  // "acpi-ready", "marker" (the profile's GUID, null interface), or a kind registered with
+  // RegisterProtocolKind. A nonzero GUID in the profile replaces the kind's own GUID. Throws
+  // std::invalid_argument for an unknown kind.
+  EFI_HANDLE InstallProfileProtocol(const profile::ProtocolInstall& p);
+  void SignalReadyToBoot();  // the ready-to-boot group, with the events of type 0x203
+  void SignalLegacyBoot();   // the legacy-boot group, with the events of type 0x204
+
+  // Further protocol fakes plug in here: a kind, its GUID and the interface to install.
+  void RegisterProtocolKind(const std::string& kind, const EFI_GUID& guid,
+                            std::function<void*()> interface);
+  // A host-side configuration table (ACPI tables and the like); null removes it.
+  EFI_STATUS InstallConfigurationTable(const EFI_GUID& guid, void* table);
+  // Stall calls this with the microseconds asked for (the boot runner advances the machine).
+  void SetStallHook(std::function<void(UINTN microseconds)> hook) { stall_hook_ = std::move(hook); }
+  uint64_t stalled_microseconds() const { return stalled_us_; }
+
+  // What happened, for the report.
+  VariableStore& variables() { return variables_; }
+  const std::vector<VariableWrite>& variable_writes() const { return variable_writes_; }
+  std::vector<PoolBlock> OutstandingPool() const { return pool_.Outstanding(); }
+  const std::vector<BadFree>& bad_frees() const { return pool_.bad_frees(); }
+  const std::vector<EventInfo>& events() const { return events_.events(); }
+  const std::vector<Dispatch>& dispatch_log() const { return events_.dispatch_log(); }
+  const std::vector<TplMisuse>& tpl_misuse() const { return events_.tpl_misuse(); }
+  const std::vector<ScriptEntry>& s3_script() const { return boot_script_.entries(); }
+  const std::vector<UnsupportedCall>& unsupported_calls() const { return unsupported_calls_; }
+  SmbiosStore& smbios() { return smbios_; }
+  Faults& faults() { return faults_; }
+
+  // The parts, for the service functions and for further fakes.
+  Pool& pool() { return pool_; }
+  EventSystem& event_system() { return events_; }
+  ProtocolDatabase& protocols() { return protocols_; }
+  BootScriptRecorder& boot_script() { return boot_script_; }
+  void* hob_list() const { return hob_list_; }
+
+  // Used by the service functions.
+  EFI_STATUS SetVariableService(const CHAR16* name, const EFI_GUID* guid, UINT32 attrs, UINTN size,
+                                const VOID* data, const void* caller);
+  EFI_STATUS InstallConfigurationTableService(const EFI_GUID* guid, VOID* table);
+  void Stall(UINTN microseconds);
+  void NoteUnsupportedCall(const void* caller) { unsupported_calls_.push_back({caller}); }
+
+ private:
+  struct ProtocolKind {
+    EFI_GUID guid;
+    std::function<void*()> interface;
+  };
+  struct LoadedImage {
+    UINT32 Revision;
+    EFI_HANDLE ParentHandle;
+    EFI_SYSTEM_TABLE* SystemTable;
+    EFI_HANDLE DeviceHandle;
+    VOID* FilePath;
+    VOID* Reserved;
+    UINT32 LoadOptionsSize;
+    VOID* LoadOptions;
+    VOID* ImageBase;
+    UINT64 ImageSize;
+    EFI_MEMORY_TYPE ImageCodeType;
+    EFI_MEMORY_TYPE ImageDataType;
+    VOID* Unload;
+  };
+
+  void BuildTables();
+  void UpdateSystemTable();
+  void RegisterBuiltInKinds();
+
+  Faults faults_;
+  Pool pool_;
+  EventSystem events_;
+  ProtocolDatabase protocols_;
+  VariableStore variables_;
+  SmbiosStore smbios_;
+  BootScriptRecorder boot_script_;
+  std::vector<VariableWrite> variable_writes_;
+  std::vector<UnsupportedCall> unsupported_calls_;
+  std::map<std::string, ProtocolKind> kinds_;
+  std::vector<EFI_CONFIGURATION_TABLE> config_tables_;
+  std::function<void(UINTN)> stall_hook_;
+  uint64_t stalled_us_ = 0;
+  void* hob_list_ = nullptr;
+
+  EFI_SYSTEM_TABLE system_table_{};
+  EFI_BOOT_SERVICES boot_services_{};
+  EFI_RUNTIME_SERVICES runtime_services_{};
+  LoadedImage loaded_image_{};
+  EFI_HANDLE image_handle_ = nullptr;
+};
+
+// The service tables, filled with the EFIAPI functions that act on Firmware::Current().
+EFI_BOOT_SERVICES MakeBootServices();
+EFI_RUNTIME_SERVICES MakeRuntimeServices();
+// Table header CRC: CRC-32 of the first HeaderSize bytes with the CRC field taken as zero.
+void SealTableHeader(EFI_TABLE_HEADER* header);
+
+}  // namespace sim

@@ -1,0 +1,103 @@
+#include "firmware/low_arena.h"
+
+#include <sys/mman.h>
+
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+constexpr size_t kAlignment = 16;
+constexpr uint64_t k4GiB = 1ull << 32;
+
+size_t RoundUp(size_t n) {
+  return (n + kAlignment - 1) & ~(kAlignment - 1);
+}
+
+uint8_t* MapBelow4GiB(size_t capacity) {
+  void* p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_32BIT, -1, 0);
+  if (p == MAP_FAILED) {
+    throw std::runtime_error("cannot map memory below 4 GiB for the firmware's low arena");
+  }
+  if (reinterpret_cast<uintptr_t>(p) + capacity > k4GiB) {
+    munmap(p, capacity);
+    throw std::runtime_error("the firmware's low arena was not mapped below 4 GiB");
+  }
+  return static_cast<uint8_t*>(p);
+}
+
+}  // namespace
+
+LowArena::LowArena(size_t capacity) : base_(MapBelow4GiB(capacity)), capacity_(capacity) {
+  free_[0] = capacity;
+}
+
+LowArena::~LowArena() {
+  munmap(base_, capacity_);
+}
+
+void* LowArena::Allocate(size_t size) {
+  if (size > capacity_) {
+    return nullptr;
+  }
+  size_t need = RoundUp(size == 0 ? 1 : size);
+  for (auto it = free_.begin(); it != free_.end(); ++it) {
+    if (it->second < need) {
+      continue;
+    }
+    size_t offset = it->first;
+    size_t rest = it->second - need;
+    free_.erase(it);
+    if (rest != 0) {
+      free_[offset + need] = rest;
+    }
+    used_[offset] = need;
+    return base_ + offset;
+  }
+  return nullptr;
+}
+
+bool LowArena::Free(void* block) {
+  if (!Owns(block)) {
+    return false;
+  }
+  size_t offset = static_cast<uint8_t*>(block) - base_;
+  auto used = used_.find(offset);
+  if (used == used_.end()) {
+    return false;
+  }
+  size_t length = used->second;
+  used_.erase(used);
+  auto next = free_.find(offset + length);
+  if (next != free_.end()) {
+    length += next->second;
+    free_.erase(next);
+  }
+  auto after = free_.lower_bound(offset);
+  if (after != free_.begin()) {
+    auto prev = std::prev(after);
+    if (prev->first + prev->second == offset) {
+      prev->second += length;
+      return true;
+    }
+  }
+  free_[offset] = length;
+  return true;
+}
+
+bool LowArena::Owns(const void* p) const {
+  auto* b = static_cast<const uint8_t*>(p);
+  return b >= base_ && b < base_ + capacity_;
+}
+
+size_t LowArena::bytes_in_use() const {
+  size_t n = 0;
+  for (const auto& [offset, length] : used_) {
+    n += length;
+  }
+  return n;
+}
+
+}  // namespace sim

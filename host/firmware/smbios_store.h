@@ -1,0 +1,58 @@
+// The firmware core's SMBIOS table as the simulated firmware keeps it, and the SMBIOS access
+// protocol that the driver reaches it through. Copies handed out are pool blocks that belong to
+// the caller; a structure written back is kept as a copy of its own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "core/platform/efi_protocols.h"
+#include "firmware/pool.h"
+
+namespace sim {
+
+using SmbiosStructure = std::vector<uint8_t>;  // formatted area, strings, double zero
+
+class SmbiosStore {
+ public:
+  SmbiosStore();
+  // Throws std::invalid_argument naming the structure when one is malformed.
+  explicit SmbiosStore(const std::vector<std::vector<uint8_t>>& structures);
+  SmbiosStore(const SmbiosStore&) = delete;
+  SmbiosStore& operator=(const SmbiosStore&) = delete;
+
+  // The length of the one whole structure at the start of `bytes` (formatted area, strings and
+  // the double zero), or 0 when it is malformed or runs past the end.
+  static size_t StructureLength(const uint8_t* bytes, size_t size);
+
+  // Replaces the table with the structures of a `dmidecode --dump-bin` file: an SMBIOS 2.x
+  // ("_SM_") or 3.x ("_SM3_") entry point at offset 0 and the table where it says. Throws
+  // std::runtime_error naming the file and the fault; the table is unchanged then.
+  void LoadDump(const std::filesystem::path& file);
+  // Writes the table as `dmidecode --dump-bin` does: a 2.8 entry point at offset 0, the table
+  // at offset 32. Throws std::runtime_error when the table does not fit a 2.x entry point.
+  void WriteDump(const std::filesystem::path& file) const;
+  std::vector<uint8_t> DumpBytes() const;
+
+  const std::vector<SmbiosStructure>& Structures() const { return structures_; }
+
+  // The protocol's operations, for the service thunks. Copies come from `pool`.
+  EFI_STATUS GetByIndex(Pool& pool, UINT16 index, VOID** copy, UINT16* size, const void* owner);
+  EFI_STATUS GetByType(Pool& pool, UINT8 type, UINT8 instance, VOID** copy, UINT16* size,
+                       const void* owner);
+  EFI_STATUS SetByIndex(UINT16 index, const VOID* bytes, UINT16 size);
+  uint32_t set_calls() const { return set_calls_; }
+
+  SMBIOS_ACCESS_PROTOCOL* protocol() { return &protocol_; }
+
+ private:
+  EFI_STATUS CopyOut(Pool& pool, const SmbiosStructure& s, VOID** copy, UINT16* size,
+                     const void* owner);
+
+  std::vector<SmbiosStructure> structures_;
+  SMBIOS_ACCESS_PROTOCOL protocol_{};
+  uint32_t set_calls_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,72 @@
+// The variable store of the simulated firmware: variables by name and vendor GUID with their
+// attributes and data, with the rules of GetVariable/SetVariable/GetNextVariableName, and
+// persistence of the non-volatile ones in a state file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/platform/efi_base.h"
+#include "firmware/guid.h"
+#include "profile/profile.h"
+
+namespace sim {
+
+class VariableStore {
+ public:
+  struct Entry {
+    std::u16string name;
+    EFI_GUID guid;
+    uint32_t attributes;
+    std::vector<uint8_t> data;
+  };
+
+  // Limits of a small flash store: per variable (name in bytes with its terminator, plus data)
+  // and in total over all variables.
+  static constexpr size_t kMaxVariableSize = 0x10000;
+  static constexpr size_t kMaxTotalSize = 0x40000;
+
+  VariableStore() = default;
+  // The profile's variables, put in as SetVariable would (throws std::invalid_argument naming
+  // the variable when one would be refused).
+  explicit VariableStore(const std::vector<profile::Variable>& variables);
+
+  EFI_STATUS Get(const std::u16string& name, const EFI_GUID& guid, uint32_t* attrs, UINTN* size,
+                 void* data) const;
+  EFI_STATUS Set(const std::u16string& name, const EFI_GUID& guid, uint32_t attrs, UINTN size,
+                 const void* data);
+  // GetNextVariableName on a name buffer of *name_size bytes; see the service.
+  EFI_STATUS GetNextName(UINTN* name_size, char16_t* name, EFI_GUID* guid) const;
+
+  // Persistence of the non-volatile variables. Load replaces the whole store, or throws
+  // std::runtime_error naming the file and the fault and leaves the store as it was.
+  void Load(const std::filesystem::path& file);
+  // Writes a temporary file beside the target, flushes it and renames it over the target.
+  void Save(const std::filesystem::path& file) const;
+
+  std::vector<Entry> Entries() const;  // ordered by name, then GUID
+  size_t total_size() const;
+
+ private:
+  struct Key {
+    std::u16string name;
+    EFI_GUID guid;
+    bool operator<(const Key& o) const {
+      if (name != o.name) return name < o.name;
+      return GuidLess{}(guid, o.guid);
+    }
+  };
+  struct Value {
+    uint32_t attributes;
+    std::vector<uint8_t> data;
+  };
+  static size_t FootprintOf(const std::u16string& name, size_t data_size);
+
+  std::map<Key, Value> vars_;
+};
+
+}  // namespace sim

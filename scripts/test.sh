@@ -26,8 +26,14 @@ run_build() {
   local dir=$1
   shift
   local log="$root/$dir/ctest.log"
-  step "$dir: configure" cmake -S "$root" -B "$root/$dir" -G Ninja "$@" || return
-  step "$dir: build" ninja -C "$root/$dir" || return
+  if ! step "$dir: configure" cmake -S "$root" -B "$root/$dir" -G Ninja "$@"; then
+    summaries+=("$dir: tests not run, the configuration failed")
+    return
+  fi
+  if ! step "$dir: build" ninja -C "$root/$dir"; then
+    summaries+=("$dir: tests not run, the build failed")
+    return
+  fi
   local ctest_args=(--test-dir "$root/$dir" --output-on-failure --no-tests=error -j"$jobs")
   # shellcheck disable=SC2016 # expanded by the inner shell
   step "$dir: test" bash -c 'set -o pipefail; ctest "$@" 2>&1 | tee "$0"' "$log" "${ctest_args[@]}"

@@ -8,6 +8,7 @@
 # Environment: PD_QEMU (default qemu-system-x86_64); PD_KEEP_LOG=1 keeps the work directory;
 # PD_HOOK_TABLES, the hook list source, tells which variables the driver publishes yet.
 set -uo pipefail
+export LC_ALL=C
 
 image=$1 ovmf_code=$2 ovmf_vars=$3 limit=${4:-240}
 qemu=${PD_QEMU:-qemu-system-x86_64}
@@ -42,17 +43,25 @@ reset -s
 NSH
 
 # Every console line is stamped with the time it arrived, so the time of the load can be told.
-start=$(date +%s.%N)
+# A CPU exception in firmware leaves the machine hanging in its exception handler: QEMU is then
+# stopped a moment after the handler's dump instead of at the time limit.
+mkfifo "$work/console"
+start=$EPOCHREALTIME
 timeout --kill-after=10 "$limit" "$qemu" -machine q35,accel=tcg -m 256 -nographic \
   -monitor none -serial stdio -nic none -no-reboot \
   -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \
   -drive if=pflash,format=raw,unit=1,file="$work/vars.fd" \
-  -drive file=fat:rw:"$work/fat",format=raw </dev/null 2>"$work/qemu.err" |
-  while IFS= read -r line; do
-    printf '%s %s\n' "$(date +%s.%N)" "$line"
-  done | sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' >"$work/serial.log"
-qemu_status=${PIPESTATUS[0]}
-end=$(date +%s.%N)
+  -drive file=fat:rw:"$work/fat",format=raw </dev/null >"$work/console" 2>"$work/qemu.err" &
+qemu_pid=$!
+while IFS= read -r line; do
+  printf '%s %s\n' "$EPOCHREALTIME" "$line"
+  if [[ $line == *'!!!! X64 Exception'* ]]; then
+    (sleep 3 && kill "$qemu_pid" 2>/dev/null) >/dev/null &
+  fi
+done <"$work/console" | sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' >"$work/serial.log"
+wait "$qemu_pid"
+qemu_status=$?
+end=$EPOCHREALTIME
 
 failures=0
 fail() {
@@ -69,8 +78,10 @@ section() { text | sed -n "/pd-interop: $1/,/pd-interop: $2/p"; }
 # Seconds between two time stamps.
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
 
-printf 'QEMU boot to power-off: %.1f s\n' "$(elapsed "$start" "$end")"
-if ((qemu_status == 124 || qemu_status == 137)); then
+printf 'QEMU ran %.1f s (boot, load, dump, power-off)\n' "$(elapsed "$start" "$end")"
+if grep -q "!!!! X64 Exception" "$work/serial.log"; then
+  fail "a CPU exception was raised in firmware (dump below)"
+elif ((qemu_status == 124 || qemu_status == 137)); then
   fail "QEMU did not power off within $limit s and was killed"
 elif ((qemu_status != 0)); then
   fail "QEMU exited with status $qemu_status: $(head -c 500 "$work/qemu.err")"

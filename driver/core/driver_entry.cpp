@@ -23,7 +23,7 @@ static VOID EFIAPI RunAcpiReadyHooks(EFI_EVENT Event, VOID* Context) {
 }
 
 extern "C" EFI_STATUS EFIAPI PlatformDriverEntryPoint(EFI_HANDLE ImageHandle,
-                                                     EFI_SYSTEM_TABLE* SystemTable) {
+                                                      EFI_SYSTEM_TABLE* SystemTable) {
   if (gST == nullptr) {
     gImageHandle = ImageHandle;
     gST = SystemTable;
@@ -33,8 +33,7 @@ extern "C" EFI_STATUS EFIAPI PlatformDriverEntryPoint(EFI_HANDLE ImageHandle,
   RunHookList(InitHookList, ImageHandle, SystemTable);
 
   EFI_EVENT Event;
-  gBS->CreateEvent(EFI_EVENT_SIGNAL_LEGACY_BOOT, TPL_CALLBACK, RunLegacyBootHooks, nullptr,
-                   &Event);
+  gBS->CreateEvent(EFI_EVENT_SIGNAL_LEGACY_BOOT, TPL_CALLBACK, RunLegacyBootHooks, nullptr, &Event);
   CreateReadyToBootGroupEvent(TPL_NOTIFY, RecordResumeSwSmi, nullptr, &Event);
   gBS->CreateEvent(EFI_EVENT_SIGNAL_READY_TO_BOOT, TPL_CALLBACK, RunReadyToBootHooks, nullptr,
                    &Event);

@@ -6,4 +6,6 @@ void RunHookList(const HOOK_FUNCTION* List, VOID* Argument1, VOID* Argument2) {
   }
 }
 
-EFI_STATUS EmptyHook(VOID*, VOID*) { return EFI_SUCCESS; }
+EFI_STATUS EmptyHook(VOID*, VOID*) {
+  return EFI_SUCCESS;
+}

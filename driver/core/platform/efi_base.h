@@ -38,7 +38,7 @@ struct EFI_GUID {
 static_assert(sizeof(EFI_GUID) == 16, "EFI_GUID is 16 bytes");
 
 #define EFI_ERROR_BIT 0x8000000000000000ULL
-#define EFI_ERROR(s) (((EFI_STATUS)(s) & EFI_ERROR_BIT) != 0)
+#define EFI_ERROR(s) (((EFI_STATUS)(s)&EFI_ERROR_BIT) != 0)
 
 constexpr EFI_STATUS EFI_SUCCESS = 0;
 constexpr EFI_STATUS EFI_LOAD_ERROR = EFI_ERROR_BIT | 1;

@@ -7,9 +7,9 @@
 // called; none of them takes the instance.
 typedef EFI_STATUS(EFIAPI* SMBIOS_GET_STRUCTURE_BY_INDEX)(UINT16 Index, VOID** Copy, UINT16* Size);
 typedef EFI_STATUS(EFIAPI* SMBIOS_GET_STRUCTURE_BY_TYPE)(UINT8 Type, UINT8 Instance, VOID** Copy,
-                                                        UINT16* Size);
+                                                         UINT16* Size);
 typedef EFI_STATUS(EFIAPI* SMBIOS_SET_STRUCTURE_BY_INDEX)(UINT16 Index, const VOID* Bytes,
-                                                         UINT16 Size);
+                                                          UINT16 Size);
 
 struct SMBIOS_ACCESS_PROTOCOL {
   VOID* Reserved[12];

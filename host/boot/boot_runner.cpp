@@ -1,0 +1,125 @@
+#include "boot/boot_runner.h"
+
+#include <csetjmp>
+
+#include "boot/hook_trace.h"
+#include "boot/report_builder.h"
+#include "core/platform/arch.h"
+#include "firmware/firmware.h"
+#include "machine/machine.h"
+
+namespace sim {
+namespace {
+
+// The driver module resolves the architecture seam against the program; naming the seam here
+// keeps the linker from dropping it from programs that do not otherwise call it.
+__attribute__((used)) const void* const kSeam[] = {reinterpret_cast<const void*>(&ArchIoRead8),
+                                                   reinterpret_cast<const void*>(&ArchIoRead16),
+                                                   reinterpret_cast<const void*>(&ArchIoRead32),
+                                                   reinterpret_cast<const void*>(&ArchIoWrite8),
+                                                   reinterpret_cast<const void*>(&ArchIoWrite16),
+                                                   reinterpret_cast<const void*>(&ArchIoWrite32),
+                                                   reinterpret_cast<const void*>(&ArchMmioRead8),
+                                                   reinterpret_cast<const void*>(&ArchMmioRead16),
+                                                   reinterpret_cast<const void*>(&ArchMmioRead32),
+                                                   reinterpret_cast<const void*>(&ArchMmioWrite8),
+                                                   reinterpret_cast<const void*>(&ArchMmioWrite16),
+                                                   reinterpret_cast<const void*>(&ArchMmioWrite32),
+                                                   reinterpret_cast<const void*>(&ArchDeadLoop)};
+
+struct HaltPoint {
+  std::jmp_buf where;
+  bool halted = false;
+};
+
+void HaltBoot(void* context) {
+  auto* point = static_cast<HaltPoint*>(context);
+  point->halted = true;
+  std::longjmp(point->where, 1);
+}
+
+void SeedVariables(const profile::Profile& machine, BootState& state) {
+  if (state.variables_seeded) {
+    return;
+  }
+  for (const profile::Variable& v : machine.variables) {
+    state.variables.Set(v.name, v.guid, v.attributes, v.data.size(), v.data.data());
+  }
+  state.variables_seeded = true;
+}
+
+// A boot starts with what the store kept over the reset: its non-volatile variables.
+VariableStore NonVolatileCopy(const VariableStore& store) {
+  VariableStore kept;
+  for (const VariableStore::Entry& e : store.Entries()) {
+    if (e.attributes & EFI_VARIABLE_NON_VOLATILE) {
+      kept.Set(e.name, e.guid, e.attributes, e.data.size(), e.data.data());
+    }
+  }
+  return kept;
+}
+
+// Everything after the entry point: the protocols that come later, then the boot moments.
+void ReplayMoments(const profile::Profile& machine, Firmware& firmware, HookTrace& trace) {
+  for (const profile::ProtocolInstall& p : machine.protocols_after) {
+    trace.SetMoment("install " + p.kind);
+    firmware.InstallProfileProtocol(p);
+  }
+  for (uint32_t i = 0; i < machine.ready_to_boot_signals; ++i) {
+    trace.SetMoment("ready-to-boot");
+    firmware.SignalReadyToBoot();
+  }
+  if (machine.legacy_boot) {
+    trace.SetMoment("legacy-boot");
+    firmware.SignalLegacyBoot();
+  }
+}
+
+}  // namespace
+
+nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine, int boot_number,
+                          BootState& state, BootInspector* inspector) {
+  module.Reset();
+  Machine board(machine, boot_number);
+  if (state.cmos) {
+    board.LoadCmos(*state.cmos);
+  }
+  Machine::SetCurrent(&board);
+  SeedVariables(machine, state);
+  const std::vector<uint8_t> cmos_before = board.CmosBytes();
+
+  Firmware firmware(machine, NonVolatileCopy(state.variables));
+  if (!machine.smbios_dump.empty()) {
+    firmware.smbios().LoadDump(machine.smbios_dump);
+  }
+  firmware.SetStallHook([&board](UINTN us) { board.Advance(us * 1000); });
+  for (const profile::ProtocolInstall& p : machine.protocols_before) {
+    firmware.InstallProfileProtocol(p);
+  }
+
+  HookTrace trace(module, [&firmware] { return firmware.event_system().current_tpl(); });
+  HaltPoint halt;
+  board.SetHaltHandler(HaltBoot, &halt);
+  const uint64_t start_ns = board.TimeNs();
+  volatile EFI_STATUS entry_status = EFI_NOT_READY;
+  if (setjmp(halt.where) == 0) {
+    trace.SetMoment("entry");
+    entry_status = module.entry_point()(firmware.ImageHandle(), firmware.SystemTable());
+    ReplayMoments(machine, firmware, trace);
+  }
+  const uint64_t spent_ns = board.TimeNs() - start_ns;
+  board.SetHaltHandler(nullptr, nullptr);
+
+  ReportInputs inputs{machine, boot_number, module,       firmware,    board,
+                      trace,   cmos_before, entry_status, halt.halted, spent_ns};
+  nlohmann::json report = BuildReport(inputs);
+  if (inspector != nullptr) {
+    inspector->AfterBoot(firmware, board);
+  }
+  state.variables = firmware.variables();
+  state.cmos = board.CmosBytes();
+  Machine::SetCurrent(nullptr);
+  return report;
+}
+
+}  // namespace sim

@@ -1,0 +1,27 @@
+// One simulated boot: a fresh driver image, a machine and firmware built from the profile and the
+// state, the entry point, then the profile's moments (protocol installations, ready-to-boot,
+// legacy boot). Produces the boot's report.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "boot/boot_state.h"
+#include "boot/driver_module.h"
+#include "profile/profile.h"
+
+namespace sim {
+
+class Firmware;
+class Machine;
+
+// Optional look at the firmware and machine after the boot, before they are torn down (tests,
+// dumps).
+struct BootInspector {
+  virtual ~BootInspector() = default;
+  virtual void AfterBoot(Firmware&, Machine&) {}
+};
+
+nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine, int boot_number,
+                          BootState& state, BootInspector* inspector = nullptr);
+
+}  // namespace sim

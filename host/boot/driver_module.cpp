@@ -1,0 +1,121 @@
+#include "boot/driver_module.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace sim {
+namespace {
+
+struct SegmentSearch {
+  uintptr_t base;
+  std::vector<std::pair<uintptr_t, size_t>> writable;
+  uintptr_t end = 0;
+};
+
+int CollectSegments(dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<SegmentSearch*>(data);
+  if (info->dlpi_addr != search->base) {
+    return 0;
+  }
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD) {
+      continue;
+    }
+    uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+    search->end = std::max<uintptr_t>(search->end, start + ph.p_memsz);
+    if (ph.p_flags & PF_W) {
+      search->writable.emplace_back(start, ph.p_memsz);
+    }
+  }
+  return 1;
+}
+
+// Byte copies that neither the compiler nor the address sanitizer turn into library calls: the
+// module's data segment holds sanitizer red zones between its globals.
+__attribute__((no_sanitize("address"))) void CopyRaw(volatile uint8_t* to,
+                                                     const volatile uint8_t* from, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    to[i] = from[i];
+  }
+}
+
+}  // namespace
+
+DriverModule::DriverModule(const std::string& path) : path_(path), symbols_(path) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    throw std::runtime_error("cannot load driver module " + path + ": " + dlerror());
+  }
+  entry_ = reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(dlsym(handle_, "PlatformDriverEntryPoint"));
+  link_map* map = nullptr;
+  if (entry_ == nullptr || dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+    dlclose(handle_);
+    throw std::runtime_error("driver module " + path + " has no entry point");
+  }
+  SegmentSearch search{map->l_addr, {}};
+  dl_iterate_phdr(CollectSegments, &search);
+  base_ = map->l_addr;
+  end_ = search.end;
+  for (auto [start, size] : search.writable) {
+    Segment segment{reinterpret_cast<uint8_t*>(start), std::vector<uint8_t>(size)};
+    CopyRaw(segment.pristine.data(), segment.address, size);
+    writable_.push_back(std::move(segment));
+  }
+}
+
+DriverModule::~DriverModule() {
+  if (handle_ != nullptr) {
+    dlclose(handle_);
+  }
+}
+
+void DriverModule::Reset() {
+  for (Segment& segment : writable_) {
+    CopyRaw(segment.address, segment.pristine.data(), segment.pristine.size());
+  }
+}
+
+const HOOK_FUNCTION* DriverModule::HookListNamed(const char* name) const {
+  return static_cast<const HOOK_FUNCTION*>(dlsym(handle_, name));
+}
+
+bool DriverModule::Contains(const void* address) const {
+  auto a = reinterpret_cast<uintptr_t>(address);
+  return a >= base_ && a < end_;
+}
+
+std::string DriverModule::SymbolName(const void* address) const {
+  if (!Contains(address)) {
+    return "?";
+  }
+  std::string name = symbols_.NameAt(reinterpret_cast<uintptr_t>(address) - base_);
+  return name.empty() ? "?" : name;
+}
+
+std::pair<uintptr_t, uintptr_t> DriverModule::FunctionRange(const std::string& name) const {
+  auto [first, second] = symbols_.RangeOf(name);
+  if (second == 0) {
+    return {0, 0};
+  }
+  return {base_ + first, base_ + second};
+}
+
+std::string DefaultDriverModulePath() {
+  if (const char* env = std::getenv("PD_DRIVER_MODULE"); env != nullptr && *env != '\0') {
+    return env;
+  }
+#ifdef PD_DRIVER_MODULE
+  return PD_DRIVER_MODULE;
+#else
+  return "platform_driver.so";
+#endif
+}
+
+}  // namespace sim

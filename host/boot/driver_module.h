@@ -1,0 +1,53 @@
+// The driver as a loadable module: loaded once, and put back to its freshly loaded state before
+// every simulated boot, as real firmware loads the image anew on each boot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "boot/elf_symbols.h"
+#include "core/hook_list.h"
+#include "core/platform/efi_tables.h"
+
+namespace sim {
+
+class DriverModule {
+ public:
+  explicit DriverModule(const std::string& path);  // throws std::runtime_error
+  ~DriverModule();
+  DriverModule(const DriverModule&) = delete;
+  DriverModule& operator=(const DriverModule&) = delete;
+
+  // Restores the module's data and bss to what they held right after loading.
+  void Reset();
+
+  EFI_IMAGE_ENTRY_POINT entry_point() const { return entry_; }
+  // A hook list by its symbol name ("InitHookList", ...), or null when the module has none.
+  const HOOK_FUNCTION* HookListNamed(const char* name) const;
+  // The function name behind a code address inside the module ("?" when unknown).
+  std::string SymbolName(const void* address) const;
+  bool Contains(const void* address) const;
+  // Address range [first, second) of the named function, or {0, 0}.
+  std::pair<uintptr_t, uintptr_t> FunctionRange(const std::string& name) const;
+  const std::string& path() const { return path_; }
+
+ private:
+  struct Segment {
+    uint8_t* address;
+    std::vector<uint8_t> pristine;
+  };
+  std::string path_;
+  ElfSymbols symbols_;
+  void* handle_ = nullptr;
+  uintptr_t base_ = 0;
+  uintptr_t end_ = 0;
+  EFI_IMAGE_ENTRY_POINT entry_ = nullptr;
+  std::vector<Segment> writable_;
+};
+
+// Path of the module built beside the host programs (from PD_DRIVER_MODULE or the environment
+// variable PD_DRIVER_MODULE).
+std::string DefaultDriverModulePath();
+
+}  // namespace sim

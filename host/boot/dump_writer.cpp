@@ -1,0 +1,52 @@
+#include "boot/dump_writer.h"
+
+#include <fstream>
+
+#include "firmware/firmware.h"
+#include "machine/machine.h"
+
+namespace sim {
+namespace {
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+}  // namespace
+
+DumpWriter::DumpWriter(std::optional<std::filesystem::path> out_dir, int boot, bool numbered)
+    : dir_(std::move(out_dir)), boot_(boot), numbered_(numbered) {
+  if (dir_) {
+    std::filesystem::create_directories(*dir_);
+  }
+}
+
+std::filesystem::path DumpWriter::PathFor(const std::string& name) const {
+  return *dir_ / (numbered_ ? "boot" + std::to_string(boot_) + "-" + name : name);
+}
+
+void DumpWriter::AfterBoot(Firmware& firmware, Machine& board) {
+  if (!dir_) {
+    return;
+  }
+  firmware.smbios().WriteDump(PathFor("smbios.bin"));
+  WriteBytes(PathFor("cmos.bin"), board.CmosBytes());
+}
+
+void DumpWriter::WriteReport(const nlohmann::json& report) const {
+  if (!dir_) {
+    return;
+  }
+  std::ofstream out(PathFor("report.json"), std::ios::trunc);
+  out << report.dump(2) << "\n";
+  if (!out) {
+    throw std::runtime_error("cannot write " + PathFor("report.json").string());
+  }
+}
+
+}  // namespace sim

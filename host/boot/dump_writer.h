@@ -1,0 +1,27 @@
+// Writes a boot's report and binary dumps for other tools into the output folder: the report as
+// JSON, the SMBIOS table as `dmidecode --from-dump` reads it, the variables, CMOS and EC RAM.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "boot/boot_runner.h"
+
+namespace sim {
+
+class DumpWriter : public BootInspector {
+ public:
+  DumpWriter(std::optional<std::filesystem::path> out_dir, int boot, bool numbered);
+  void AfterBoot(Firmware& firmware, Machine& board) override;
+  void WriteReport(const nlohmann::json& report) const;
+
+ private:
+  std::filesystem::path PathFor(const std::string& name) const;
+  std::optional<std::filesystem::path> dir_;
+  int boot_;
+  bool numbered_;
+};
+
+}  // namespace sim

@@ -1,0 +1,143 @@
+// The report's sections that come from the simulated firmware.
+#include "boot/report_builder.h"
+#include "firmware/firmware.h"
+
+namespace sim {
+namespace {
+
+using nlohmann::json;
+
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) {
+    out += c < 0x80 ? static_cast<char>(c) : '?';
+  }
+  return out;
+}
+
+std::string Owner(const ReportInputs& in, const void* address) {
+  return address == nullptr ? "host" : in.module.SymbolName(address);
+}
+
+json EventsSection(const ReportInputs& in) {
+  json events = json::array();
+  for (const EventInfo& e : in.firmware.events()) {
+    events.push_back({{"type", HexByte(e.type, 3)},
+                      {"tpl", e.tpl},
+                      {"notify", e.notify ? Owner(in, e.notify) : ""},
+                      {"group", e.group ? GuidText(*e.group) : ""},
+                      {"created_by", Owner(in, e.creator)},
+                      {"signalled", e.signalled},
+                      {"dispatched", e.dispatched},
+                      {"closed", e.closed}});
+  }
+  return events;
+}
+
+json VariableWritesSection(const ReportInputs& in) {
+  json writes = json::array();
+  for (const VariableWrite& w : in.firmware.variable_writes()) {
+    writes.push_back({{"name", Narrow(w.name)},
+                      {"guid", GuidText(w.guid)},
+                      {"attributes", HexByte(w.attributes)},
+                      {"size", w.data.size()},
+                      {"data", Hex(w.data.data(), w.data.size())},
+                      {"status", StatusText(w.status)},
+                      {"by", Owner(in, w.caller)}});
+  }
+  return writes;
+}
+
+json VariableStoreSection(const ReportInputs& in) {
+  json store = json::array();
+  for (const VariableStore::Entry& e : in.firmware.variables().Entries()) {
+    store.push_back({{"name", Narrow(e.name)},
+                     {"guid", GuidText(e.guid)},
+                     {"attributes", HexByte(e.attributes)},
+                     {"size", e.data.size()},
+                     {"data", Hex(e.data.data(), e.data.size())}});
+  }
+  return store;
+}
+
+json SmbiosSection(const ReportInputs& in) {
+  json structures = json::array();
+  for (const SmbiosStructure& s : in.firmware.smbios().Structures()) {
+    size_t formatted = s.size() >= 4 ? s[1] : 0;
+    json strings = json::array();
+    std::string current;
+    for (size_t i = formatted; i + 1 < s.size(); ++i) {
+      if (s[i] != 0) {
+        current += static_cast<char>(s[i]);
+      } else if (!current.empty()) {
+        strings.push_back(current);
+        current.clear();
+      }
+    }
+    structures.push_back({{"type", s.empty() ? 0 : s[0]},
+                          {"handle", s.size() >= 4 ? HexByte(s[2] | (s[3] << 8), 4) : ""},
+                          {"formatted", Hex(s.data(), std::min(formatted, s.size()))},
+                          {"strings", strings}});
+  }
+  return structures;
+}
+
+json ScriptSection(const ReportInputs& in) {
+  json entries = json::array();
+  for (const ScriptEntry& e : in.firmware.s3_script()) {
+    entries.push_back({{"source", e.source},
+                       {"opcode", e.opcode},
+                       {"operation", e.opcode == 0 ? "io-write" : "other"},
+                       {"width_bits", 8u << e.width},
+                       {"address", HexByte(e.address, 2)},
+                       {"count", e.count},
+                       {"data", Hex(e.data.data(), e.data.size())},
+                       {"status", StatusText(e.status)}});
+  }
+  return entries;
+}
+
+const char* MemoryTypeName(EFI_MEMORY_TYPE type) {
+  switch (type) {
+    case EfiBootServicesData:
+      return "EfiBootServicesData";
+    case EfiACPIMemoryNVS:
+      return "EfiACPIMemoryNVS";
+    case EfiACPIReclaimMemory:
+      return "EfiACPIReclaimMemory";
+    case EfiRuntimeServicesData:
+      return "EfiRuntimeServicesData";
+    default:
+      return "other";
+  }
+}
+
+json LeaksSection(const ReportInputs& in) {
+  json leaks = json::array();
+  for (const PoolBlock& b : in.firmware.OutstandingPool()) {
+    leaks.push_back({{"type", MemoryTypeName(b.type)},
+                     {"size", b.size},
+                     {"owner", Owner(in, b.owner)},
+                     {"address", HexByte(reinterpret_cast<uintptr_t>(b.address), 8)}});
+  }
+  return leaks;
+}
+
+}  // namespace
+
+void AddFirmwareSections(const ReportInputs& in, json& report) {
+  report["events"] = EventsSection(in);
+  report["variables"] = VariableWritesSection(in);
+  report["variable_store"] = VariableStoreSection(in);
+  report["smbios"] = SmbiosSection(in);
+  report["s3_script"] = ScriptSection(in);
+  report["leaks"] = LeaksSection(in);
+  json bad = json::array();
+  for (const BadFree& f : in.firmware.bad_frees()) {
+    bad.push_back({{"address", HexByte(reinterpret_cast<uintptr_t>(f.address), 8)},
+                   {"by", Owner(in, f.caller)}});
+  }
+  report["bad_frees"] = bad;
+}
+
+}  // namespace sim

@@ -1,0 +1,41 @@
+// Turns what the firmware, the machine and the trace saw during one boot into the JSON report.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "boot/driver_module.h"
+#include "boot/hook_trace.h"
+#include "firmware/guid.h"
+#include "profile/profile.h"
+
+namespace sim {
+
+class Firmware;
+class Machine;
+
+struct ReportInputs {
+  const profile::Profile& machine;
+  int boot_number;
+  const DriverModule& module;
+  Firmware& firmware;
+  Machine& board;
+  const HookTrace& trace;
+  const std::vector<uint8_t>& cmos_before;
+  EFI_STATUS entry_status;
+  bool halted;
+  uint64_t spent_ns;
+};
+
+nlohmann::json BuildReport(const ReportInputs& in);
+// The sections that come from the simulated firmware: events, variables, SMBIOS, S3 script, pool.
+void AddFirmwareSections(const ReportInputs& in, nlohmann::json& report);
+
+// Helpers shared by the report's sections.
+std::string Hex(const uint8_t* data, size_t size);
+std::string HexByte(uint64_t value, int digits = 2);
+std::string StatusText(EFI_STATUS status);
+
+}  // namespace sim

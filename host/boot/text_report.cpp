@@ -1,0 +1,132 @@
+#include "boot/text_report.h"
+
+#include <iomanip>
+#include <string>
+
+namespace sim {
+namespace {
+
+using nlohmann::json;
+
+std::string Str(const json& j, const char* key, const char* fallback = "") {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) {
+    return fallback;
+  }
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+void Heading(std::ostream& out, const std::string& title) {
+  out << "\n== " << title << " ==\n";
+}
+
+void WriteHooks(const json& report, std::ostream& out) {
+  Heading(out, "Driver activity (in order)");
+  std::string moment;
+  for (const json& r : report.value("hooks", json::array())) {
+    if (Str(r, "moment") != moment) {
+      moment = Str(r, "moment");
+      out << "  [" << moment << "]\n";
+    }
+    if (Str(r, "kind") == "hook") {
+      out << "      " << Str(r, "list") << " #" << Str(r, "index") << "  " << Str(r, "name")
+          << "\n";
+    } else {
+      out << "    " << Str(r, "name") << "  (TPL " << Str(r, "tpl") << ")\n";
+    }
+  }
+}
+
+void WriteEvents(const json& report, std::ostream& out) {
+  Heading(out, "Events");
+  for (const json& e : report.value("events", json::array())) {
+    out << "  type " << Str(e, "type") << " TPL " << Str(e, "tpl") << " notify "
+        << Str(e, "notify", "-");
+    if (!Str(e, "group").empty()) out << " group " << Str(e, "group");
+    out << "  signalled " << Str(e, "signalled") << ", ran " << Str(e, "dispatched")
+        << (e.value("closed", false) ? ", closed" : "") << "\n";
+  }
+}
+
+void WriteVariables(const json& report, std::ostream& out) {
+  Heading(out, "Variables written");
+  for (const json& v : report.value("variables", json::array())) {
+    out << "  " << std::left << std::setw(20) << Str(v, "name") << " " << Str(v, "guid") << " attr "
+        << Str(v, "attributes") << " size " << Str(v, "size") << " -> " << Str(v, "status")
+        << "\n      " << Str(v, "data") << "\n";
+  }
+}
+
+void WriteSimpleList(const json& report, const char* key, const char* title, std::ostream& out) {
+  Heading(out, title);
+  const json& items = report.value(key, json::array());
+  if (items.empty()) {
+    out << "  (none)\n";
+  }
+  for (const json& item : items) {
+    out << "  ";
+    bool first = true;
+    for (auto it = item.begin(); it != item.end(); ++it) {
+      out << (first ? "" : ", ") << it.key() << " "
+          << (it->is_string() ? it->get<std::string>() : it->dump());
+      first = false;
+    }
+    out << "\n";
+  }
+}
+
+void WriteSmbios(const json& report, std::ostream& out) {
+  Heading(out, "SMBIOS structures");
+  for (const json& s : report.value("smbios", json::array())) {
+    out << "  type " << Str(s, "type") << " handle " << Str(s, "handle") << "  "
+        << Str(s, "formatted") << "\n";
+    for (const json& text : s.value("strings", json::array())) {
+      out << "      \"" << text.get<std::string>() << "\"\n";
+    }
+  }
+}
+
+void WritePortSummary(const json& report, std::ostream& out) {
+  Heading(out, "Port I/O");
+  const json& io = report.value("port_io", json::object());
+  out << "  " << Str(io, "accesses", "0") << " accesses\n";
+  for (const json& p : io.value("ports", json::array())) {
+    out << "  port " << Str(p, "port") << ": " << Str(p, "reads") << " reads, " << Str(p, "writes")
+        << " writes\n";
+  }
+}
+
+}  // namespace
+
+void WriteTextReport(const json& report, std::ostream& out) {
+  out << "Machine " << Str(report, "machine") << " (" << Str(report, "profile") << "), boot "
+      << Str(report, "boot") << "\n";
+  out << "Entry point returned " << Str(report, "entry_status") << "\n";
+  if (report.value("halted", false)) {
+    out << "THE BOOT HALTED in the driver\n";
+  }
+  WriteHooks(report, out);
+  WriteEvents(report, out);
+  WriteVariables(report, out);
+  WriteSimpleList(report, "cmos", "CMOS bytes changed", out);
+  WriteSimpleList(report, "pci", "PCI configuration accesses", out);
+  WriteSimpleList(report, "s3_script", "S3 resume script", out);
+  WriteSimpleList(report, "sw_smi", "Software SMIs", out);
+  if (report.contains("ec")) {
+    WriteSimpleList(report["ec"], "transactions", "EC transactions", out);
+  }
+  if (report.contains("battery")) {
+    Heading(out, "Battery");
+    out << "  " << report["battery"].dump() << "\n";
+  }
+  if (report.contains("straps")) {
+    Heading(out, "Board straps");
+    out << "  " << report["straps"].dump() << "\n";
+  }
+  WriteSmbios(report, out);
+  WritePortSummary(report, out);
+  WriteSimpleList(report, "leaks", "Pool left allocated", out);
+  out << "\nSimulated firmware time spent in the driver: " << Str(report, "time_us") << " us\n";
+}
+
+}  // namespace sim

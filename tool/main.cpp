@@ -1,0 +1,68 @@
+// platform-sim: boots machine profiles through the driver on the host platform and shows what
+// the operating system would then see.
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+
+#include "boot/boot_session.h"
+#include "boot/text_report.h"
+#include "profile/profile.h"
+
+namespace {
+
+struct BootArgs {
+  std::string profile_file;
+  bool json = false;
+  std::string state_dir;
+  int boots = 1;
+  std::string out_dir;
+  std::string module;
+};
+
+int RunBoot(const BootArgs& args) {
+  profile::Profile machine = args.profile_file.empty() ? profile::DefaultProfile()
+                                                       : profile::LoadProfile(args.profile_file);
+  sim::SessionOptions options;
+  options.boots = args.boots;
+  if (!args.state_dir.empty()) options.state_dir = args.state_dir;
+  if (!args.out_dir.empty()) options.out_dir = args.out_dir;
+  if (!args.module.empty()) options.module_path = args.module;
+  nlohmann::json reports = sim::RunBootSession(machine, options);
+  if (args.json) {
+    std::cout << (reports.size() == 1 ? reports[0] : reports).dump(2) << "\n";
+  } else {
+    for (const nlohmann::json& report : reports) {
+      sim::WriteTextReport(report, std::cout);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Boots a machine profile through the platform driver on the host platform"};
+  app.require_subcommand(0, 1);
+  BootArgs args;
+  CLI::App* boot = app.add_subcommand("boot", "boot a profile (the built-in default without one)");
+  boot->add_option("profile", args.profile_file, "machine profile (TOML)");
+  boot->add_flag("--json", args.json, "print the report as JSON");
+  boot->add_option("--state", args.state_dir,
+                   "keep non-volatile variables and CMOS in this folder between runs");
+  boot->add_option("--boots", args.boots, "boots in a row on one state")
+      ->check(CLI::Range(1, 1000));
+  boot->add_option("--out", args.out_dir, "write the report and binary dumps into this folder");
+  boot->add_option("--module", args.module, "driver module to load");
+  CLI::App* show = app.add_subcommand("default-profile", "print the built-in default profile");
+  CLI11_PARSE(app, argc, argv);
+  try {
+    if (show->parsed()) {
+      std::cout << profile::DefaultProfileText();
+      return 0;
+    }
+    return RunBoot(args);
+  } catch (const std::exception& e) {
+    std::cerr << "platform-sim: " << e.what() << "\n";
+    return 1;
+  }
+}

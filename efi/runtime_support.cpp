@@ -21,8 +21,18 @@ void* memset(void* Buffer, int Value, size_t Length) {
   return Buffer;
 }
 
+// CompareMemory orders by signed bytes; memcmp must order by unsigned ones (0x80 above 0x7F), so it
+// only decides equality here and the first differing byte decides the order.
 int memcmp(const void* First, const void* Second, size_t Length) {
-  INTN Difference = CompareMemory(First, Second, Length);
-  return Difference < 0 ? -1 : (Difference > 0 ? 1 : 0);
+  if (CompareMemory(First, Second, Length) == 0) {
+    return 0;
+  }
+  const UINT8* Left = static_cast<const UINT8*>(First);
+  const UINT8* Right = static_cast<const UINT8*>(Second);
+  while (*Left == *Right) {
+    Left++;
+    Right++;
+  }
+  return *Left < *Right ? -1 : 1;
 }
 }

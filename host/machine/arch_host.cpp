@@ -9,6 +9,23 @@
 
 #define PD_SEAM_EXPORT __attribute__((visibility("default")))
 
+namespace sim {
+
+namespace {
+thread_local Machine* gCurrentMachine = nullptr;
+}  // namespace
+
+// Defined beside the seam so that whatever program sets a machine also links the seam in (the
+// driver module it loads resolves these symbols against the program).
+Machine* Machine::Current() {
+  return gCurrentMachine;
+}
+void Machine::SetCurrent(Machine* machine) {
+  gCurrentMachine = machine;
+}
+
+}  // namespace sim
+
 namespace {
 
 sim::Machine& Current() {

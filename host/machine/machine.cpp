@@ -4,8 +4,6 @@ namespace sim {
 
 namespace {
 
-thread_local Machine* gCurrentMachine = nullptr;
-
 constexpr uint16_t kCmosLowerIndex = 0x70, kCmosLowerData = 0x71, kCmosUpperIndex = 0x72,
                    kCmosUpperData = 0x73;
 constexpr uint16_t kPciAddress = 0xCF8, kPciData = 0xCFC;
@@ -41,14 +39,7 @@ Machine::Machine(const profile::Profile& profile, int boot_number)
 }
 
 Machine::~Machine() {
-  if (gCurrentMachine == this) gCurrentMachine = nullptr;
-}
-
-Machine* Machine::Current() {
-  return gCurrentMachine;
-}
-void Machine::SetCurrent(Machine* machine) {
-  gCurrentMachine = machine;
+  if (Current() == this) SetCurrent(nullptr);
 }
 
 void Machine::SelectEcPorts() {

@@ -79,6 +79,12 @@ class Machine {
   const PostCodePort& post_codes() const { return post_; }
   const Cmos& cmos() const { return cmos_; }
   const EmbeddedController& ec() const { return ec_; }
+  const PciBus& pci() const { return pci_; }
+  const FSegment& fsegment() const { return fsegment_; }
+  const PmTimer& pm_timer() const { return pm_timer_; }
+  const StrapRegisters& straps() const { return straps_; }
+  const ProductDataFlash& flash() const { return flash_; }
+  const IndexDataRegisters& index_registers() const { return index_registers_; }
 
   // The EC's port pair, chosen from CMOS byte 0xE9 at power-on (and again by LoadCmos).
   uint16_t ec_command_port() const { return ec_command_port_; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/efi_guids.h"
 #include "firmware/firmware.h"
 
 namespace fwtest {

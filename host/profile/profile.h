@@ -54,15 +54,15 @@ struct PmTimer {
 struct Battery {
   bool present = true;
   uint16_t serial_number = 0;
-  uint16_t manufacture_date = 0;     // packed SBS date
+  uint16_t manufacture_date = 0;  // packed SBS date
   uint16_t specification_info = 0x31;
   std::string manufacturer_name;
   std::string device_name;
   std::string device_chemistry;
-  uint16_t design_capacity = 0;  // mAh, mirrored into EC RAM 0x70/0x71
-  uint16_t design_voltage = 0;   // mV, mirrored into EC RAM 0x74/0x75
+  uint16_t design_capacity = 0;                 // mAh, mirrored into EC RAM 0x70/0x71
+  uint16_t design_voltage = 0;                  // mV, mirrored into EC RAM 0x74/0x75
   std::optional<uint8_t> block_count_override;  // answer every block read with this count
-  uint32_t answer_delay_polls = 0;  // reads of the request register before it clears
+  uint32_t answer_delay_polls = 0;              // reads of the request register before it clears
 };
 
 struct EcFaults {
@@ -99,10 +99,10 @@ struct ProtocolInstall {
 };
 
 struct FirmwareFaults {
-  uint32_t fail_allocation = 0;    // Nth pool allocation fails (1-based), 0 = none
-  uint32_t fail_set_variable = 0;  // Nth SetVariable fails
-  uint32_t fail_create_event = 0;  // Nth CreateEvent/CreateEventEx fails
-  uint32_t fail_protocol_call = 0; // Nth LocateProtocol/HandleProtocol/Install fails
+  uint32_t fail_allocation = 0;     // Nth pool allocation fails (1-based), 0 = none
+  uint32_t fail_set_variable = 0;   // Nth SetVariable fails
+  uint32_t fail_create_event = 0;   // Nth CreateEvent/CreateEventEx fails
+  uint32_t fail_protocol_call = 0;  // Nth LocateProtocol/HandleProtocol/Install fails
 };
 
 // Changes applied to one boot of a multi-boot run (boot numbers start at 1).

@@ -1,0 +1,159 @@
+// [[variables]], [[hobs]] and [protocols]: what the simulated firmware holds before the driver
+// starts.
+#include <algorithm>
+#include <cstring>
+
+#include "core/platform/efi_guids.h"
+#include "profile/byte_values.h"
+#include "profile/sections.h"
+
+namespace profile {
+namespace {
+
+constexpr uint32_t kBootServiceAccess = 0x2;
+constexpr uint64_t kMaxVariableSize = 0x10000;
+
+const std::vector<GuidAlias>& VariableGuidAliases() {
+  static const std::vector<GuidAlias> aliases = {
+      {"global", &gEfiGlobalVariableGuid},
+      {"setup", &gSetupVariableGuid},
+      {"oem", &gOemVariableGuid},
+      {"network-stack", &gNetworkStackVarGuid},
+      {"setup-engine", &gSetupEngineStateGuid},
+  };
+  return aliases;
+}
+
+const std::vector<GuidAlias>& HobGuidAliases() {
+  static const std::vector<GuidAlias> aliases = {{"cmos-error", &gCmosErrorHobGuid}};
+  return aliases;
+}
+
+const std::vector<GuidAlias>& MarkerGuidAliases() {
+  static const std::vector<GuidAlias> aliases = {
+      {"hardware-signature", &gHardwareSignatureTriggerGuid}};
+  return aliases;
+}
+
+constexpr const char* kProtocolKinds[] = {"smbios", "boot-script-save", "s3-save-state",
+                                          "acpi-ready"};
+
+Bytes VariableData(TableReader& reader) {
+  const toml::table& table = reader.table();
+  if (!table.contains("data") && !table.contains("size")) {
+    Fail(reader.source(), reader.PathOf("data"), "a variable needs data or size", &table);
+  }
+  Bytes data;
+  if (const toml::node* hex = reader.Take("data")) {
+    data = ParseHex(reader.source(), reader.PathOf("data"), *hex);
+  }
+  if (auto size = reader.Unsigned("size", kMaxVariableSize)) {
+    if (data.size() > *size) {
+      reader.FailAt("size", "data of " + std::to_string(data.size()) +
+                                " bytes does not fit the size " + std::to_string(*size));
+    }
+    data.resize(*size, 0);
+  }
+  if (const toml::table* bytes = reader.Table("bytes")) {
+    ByteClaims claims(data.size());
+    ApplyByteMap(reader.source(), reader.PathOf("bytes"), *bytes, data, claims);
+  }
+  if (data.empty()) reader.FailAt("data", "a stored variable cannot be empty");
+  if (data.size() > kMaxVariableSize) reader.FailAt("data", "a variable holds at most 64 KiB");
+  return data;
+}
+
+Variable ReadVariable(TableReader& reader) {
+  Variable variable;
+  for (const char* key : {"name", "guid"}) {
+    if (!reader.Has(key)) Fail(reader.source(), reader.PathOf(key), "required", &reader.table());
+  }
+  variable.name = ParseUcs2Name(reader.source(), reader.PathOf("name"), *reader.Take("name"));
+  variable.guid = ParseGuid(reader.source(), reader.PathOf("guid"), *reader.Take("guid"),
+                            VariableGuidAliases());
+  variable.attributes = 0x7;
+  reader.Read("attributes", variable.attributes, UINT32_MAX);
+  if ((variable.attributes & kBootServiceAccess) == 0) {
+    reader.FailAt("attributes", "attributes must include BOOTSERVICE_ACCESS (0x2)");
+  }
+  variable.data = VariableData(reader);
+  reader.Finish();
+  return variable;
+}
+
+bool SameVariable(const Variable& a, const Variable& b) {
+  return a.name == b.name && std::memcmp(&a.guid, &b.guid, sizeof a.guid) == 0;
+}
+
+ProtocolInstall ReadProtocol(const Source& source, const std::string& key, const toml::node& node) {
+  const std::string text = NodeString(source, key, node);
+  for (const char* kind : kProtocolKinds) {
+    if (text == kind) return ProtocolInstall{kind, {}};
+  }
+  EFI_GUID guid{};
+  for (const GuidAlias& alias : MarkerGuidAliases()) {
+    if (text == alias.name) return ProtocolInstall{"marker", *alias.guid};
+  }
+  if (ParseGuidText(text, guid)) return ProtocolInstall{"marker", guid};
+  Fail(source, key,
+       "unknown protocol \"" + text +
+           "\": expected smbios, boot-script-save, s3-save-state, acpi-ready, "
+           "hardware-signature or a GUID",
+       &node);
+}
+
+std::vector<ProtocolInstall> ReadProtocolList(const Source& source, const std::string& key,
+                                              const toml::array& array) {
+  std::vector<ProtocolInstall> list;
+  for (size_t i = 0; i < array.size(); ++i) {
+    list.push_back(ReadProtocol(source, key + "[" + std::to_string(i) + "]", *array.get(i)));
+  }
+  return list;
+}
+
+}  // namespace
+
+void ApplyVariables(const Source& source, const toml::node& node, Profile& profile) {
+  std::vector<Variable> added;
+  ForEachTable(source, node, "variables", [&](const toml::table& table, const std::string& path) {
+    TableReader reader(source, table, path);
+    Variable variable = ReadVariable(reader);
+    for (const Variable& other : added) {
+      if (SameVariable(other, variable)) {
+        Fail(source, path + ".name", "duplicate: this name and GUID are given twice", &table);
+      }
+    }
+    added.push_back(variable);
+    auto& list = profile.variables;
+    std::erase_if(list, [&](const Variable& v) { return SameVariable(v, variable); });
+    list.push_back(std::move(variable));
+  });
+}
+
+void ApplyHobs(const Source& source, const toml::node& node, Profile& profile) {
+  ForEachTable(source, node, "hobs", [&](const toml::table& table, const std::string& path) {
+    TableReader reader(source, table, path);
+    if (!reader.Has("guid")) Fail(source, path + ".guid", "required", &table);
+    Hob hob;
+    hob.name = ParseGuid(source, reader.PathOf("guid"), *reader.Take("guid"), HobGuidAliases());
+    if (const toml::node* data = reader.Take("data")) {
+      hob.data = ParseHex(source, reader.PathOf("data"), *data);
+      if (hob.data.size() > 0xFFE0) reader.FailAt("data", "a HOB holds at most 65504 bytes");
+    }
+    reader.Finish();
+    profile.hobs.push_back(std::move(hob));
+  });
+}
+
+void ApplyProtocols(const Source& source, const toml::node& node, Profile& profile) {
+  TableReader reader(source, NodeTable(source, "protocols", node), "protocols");
+  if (const toml::array* before = reader.Array("before")) {
+    profile.protocols_before = ReadProtocolList(source, "protocols.before", *before);
+  }
+  if (const toml::array* after = reader.Array("after")) {
+    profile.protocols_after = ReadProtocolList(source, "protocols.after", *after);
+  }
+  reader.Finish();
+}
+
+}  // namespace profile

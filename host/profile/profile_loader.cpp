@@ -1,0 +1,107 @@
+// Reads a whole profile: TOML syntax first, then an optional base profile (`include`), then
+// every section on top of it. A Profile is returned only when all of it is valid.
+#include <fstream>
+#include <sstream>
+
+#include "profile/sections.h"
+
+namespace profile {
+namespace {
+
+constexpr size_t kMaxIncludeDepth = 8;
+
+struct Section {
+  const char* key;
+  void (*apply)(const Source&, const toml::node&, Profile&);
+};
+
+// In this order, so that [[boot_override]] batteries start from the finished [ec.battery].
+constexpr Section kSections[] = {
+    {"machine", ApplyMachine},
+    {"cmos", ApplyCmos},
+    {"rtc", ApplyRtc},
+    {"pm_timer", ApplyPmTimer},
+    {"product_data", ApplyProductData},
+    {"ec", ApplyEc},
+    {"pci", ApplyPci},
+    {"variables", ApplyVariables},
+    {"hobs", ApplyHobs},
+    {"smbios", ApplySmbios},
+    {"protocols", ApplyProtocols},
+    {"boot", ApplyBoot},
+    {"faults", ApplyFaults},
+    {"boot_override", ApplyBootOverrides},
+};
+
+toml::table ParseToml(std::string_view text, const Source& source) {
+  try {
+    return toml::parse(text, source.name);
+  } catch (const toml::parse_error& error) {
+    std::ostringstream what;
+    what << "TOML syntax error at line " << error.source().begin.line << ", column "
+         << error.source().begin.column << ": " << error.description();
+    throw ProfileError(source.name, "(syntax)", what.str());
+  }
+}
+
+std::string ReadFile(const std::filesystem::path& file, const std::string& key) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ProfileError(file.string(), key, "cannot read the file");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Profile Build(std::string_view text, const Source& source,
+              std::vector<std::filesystem::path>& chain);
+
+Profile BuildBase(const Source& source, const toml::node& node,
+                  std::vector<std::filesystem::path>& chain) {
+  const std::string name = NodeString(source, "include", node);
+  const std::filesystem::path file = (source.folder / name).lexically_normal();
+  if (!std::filesystem::is_regular_file(file)) {
+    Fail(source, "include", "no such file: " + file.string(), &node);
+  }
+  for (const auto& outer : chain) {
+    if (std::filesystem::equivalent(outer, file)) Fail(source, "include", "include cycle", &node);
+  }
+  if (chain.size() >= kMaxIncludeDepth) Fail(source, "include", "includes nest too deep", &node);
+  chain.push_back(file);
+  Profile base = Build(ReadFile(file, "include"), Source{file.string(), file.parent_path()}, chain);
+  chain.pop_back();
+  return base;
+}
+
+Profile Build(std::string_view text, const Source& source,
+              std::vector<std::filesystem::path>& chain) {
+  const toml::table document = ParseToml(text, source);
+  TableReader root(source, document, "");
+  Profile profile;
+  if (const toml::node* include = root.Take("include"))
+    profile = BuildBase(source, *include, chain);
+  for (const Section& section : kSections) {
+    if (const toml::node* node = root.Take(section.key)) section.apply(source, *node, profile);
+  }
+  root.Finish();
+  profile.source = source.name;
+  return profile;
+}
+
+}  // namespace
+
+Profile ParseProfile(std::string_view toml_text, std::string source_name) {
+  const std::filesystem::path folder = std::filesystem::path(source_name).parent_path();
+  std::vector<std::filesystem::path> chain;
+  if (std::filesystem::is_regular_file(source_name)) chain.push_back(source_name);
+  return Build(toml_text, Source{std::move(source_name), folder}, chain);
+}
+
+Profile LoadProfile(const std::filesystem::path& file) {
+  return ParseProfile(ReadFile(file, ""), file.string());
+}
+
+Profile DefaultProfile() {
+  return ParseProfile(DefaultProfileText(), "<built-in>");
+}
+
+}  // namespace profile

@@ -6,12 +6,17 @@ namespace {
 constexpr size_t kPortCount = 0x10000;
 }
 
-PortTrace::PortTrace(size_t record_limit)
-    : log_(record_limit), reads_(kPortCount, 0), writes_(kPortCount, 0) {}
+PortTrace::PortTrace(size_t per_port_limit, size_t total_limit)
+    : per_port_limit_(per_port_limit),
+      total_limit_(total_limit),
+      reads_(kPortCount, 0),
+      writes_(kPortCount, 0) {}
 
 void PortTrace::Record(const PortAccess& access) {
-  log_.Add(access);
-  ++(access.write ? writes_ : reads_)[access.port];
+  ++total_;
+  uint64_t& count = (access.write ? writes_ : reads_)[access.port];
+  if (count < per_port_limit_ && records_.size() < total_limit_) records_.push_back(access);
+  ++count;
 }
 
 std::vector<PortCount> PortTrace::Summary() const {

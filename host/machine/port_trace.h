@@ -1,5 +1,8 @@
 // The trace of every I/O port access: per-port read and write counters for all accesses, and
-// full records (time, port, width, direction, value) for the first few thousand.
+// full records (time, port, width, direction, value) in time order for the first
+// `per_port_limit` reads and the first `per_port_limit` writes of each port, up to
+// `total_limit` records in all. A port polled millions of times (a dead EC's status register)
+// costs no memory, and the few writes and reads of every other port stay visible.
 #pragma once
 
 #include <cstdint>
@@ -25,20 +28,26 @@ struct PortCount {
 
 class PortTrace {
  public:
-  explicit PortTrace(size_t record_limit = kDefaultRecordLimit);
+  static constexpr size_t kDefaultTotalLimit = 256 * 1024;
+
+  explicit PortTrace(size_t per_port_limit = kDefaultRecordLimit,
+                     size_t total_limit = kDefaultTotalLimit);
 
   void Record(const PortAccess& access);
 
-  const std::vector<PortAccess>& records() const { return log_.records(); }
-  uint64_t total() const { return log_.total(); }
-  uint64_t dropped() const { return log_.dropped(); }
+  const std::vector<PortAccess>& records() const { return records_; }
+  uint64_t total() const { return total_; }
+  uint64_t dropped() const { return total_ - records_.size(); }
   uint64_t reads(uint16_t port) const { return reads_[port]; }
   uint64_t writes(uint16_t port) const { return writes_[port]; }
   // Every port that was accessed at least once, in port order.
   std::vector<PortCount> Summary() const;
 
  private:
-  BoundedLog<PortAccess> log_;
+  size_t per_port_limit_;
+  size_t total_limit_;
+  uint64_t total_ = 0;
+  std::vector<PortAccess> records_;
   std::vector<uint64_t> reads_;
   std::vector<uint64_t> writes_;
 };

@@ -133,11 +133,18 @@ TEST(EmbeddedControllerFaults, NeverOutputFullFailsEveryAttempt) {
     EXPECT_FALSE(log[i].completed);
     EXPECT_GE(log[i].status_polls, 65536u);
   }
-  // Over 300,000 polls, yet the trace keeps only its bounded records.
-  EXPECT_GT(machine.port_trace().reads(0x66), 5u * 65536);
-  EXPECT_LE(machine.port_trace().records().size(), sim::kDefaultRecordLimit);
-  EXPECT_EQ(machine.port_trace().total(),
-            machine.port_trace().records().size() + machine.port_trace().dropped());
+  // Over 300,000 polls, yet the trace keeps a bounded number of them, and every byte written.
+  const sim::PortTrace& trace = machine.port_trace();
+  EXPECT_GT(trace.reads(0x66), 5u * 65536);
+  EXPECT_EQ(trace.records().size(), sim::kDefaultRecordLimit + 10);
+  size_t commands = 0, offsets = 0;
+  for (const sim::PortAccess& access : trace.records()) {
+    commands += access.write && access.port == 0x66 && access.value == 0x80;
+    offsets += access.write && access.port == 0x62 && access.value == 0x10;
+  }
+  EXPECT_EQ(commands, 5u);
+  EXPECT_EQ(offsets, 5u);
+  EXPECT_EQ(trace.total(), trace.records().size() + trace.dropped());
 }
 
 TEST(EmbeddedControllerFaults, InputStuckFullNeverTakesAByte) {

@@ -42,7 +42,11 @@ TEST(PortBus, TraceKeepsCountersBeyondItsRecords) {
   Machine machine(SmallProfile());
   for (int i = 0; i < 10000; ++i) machine.In8(0x80);
   machine.Out8(0xB2, 0xE2);
-  EXPECT_EQ(machine.port_trace().records().size(), sim::kDefaultRecordLimit);
+  // The first 4096 reads of 0x80 are recorded, and the write after them still is.
+  const auto& records = machine.port_trace().records();
+  ASSERT_EQ(records.size(), sim::kDefaultRecordLimit + 1);
+  EXPECT_EQ(records.back().port, 0xB2);
+  EXPECT_EQ(machine.port_trace().dropped(), 10000u - sim::kDefaultRecordLimit);
   EXPECT_EQ(machine.port_trace().reads(0x80), 10000u);
   EXPECT_EQ(machine.port_trace().writes(0xB2), 1u);
   const auto summary = machine.port_trace().Summary();

@@ -41,8 +41,14 @@ EFI_STATUS EFIAPI BootScriptWrite(EFI_BOOT_SCRIPT_SAVE_PROTOCOL*, UINT16 table, 
     entry.status = EFI_INVALID_PARAMETER;
     return Recorder().RecordOther(std::move(entry));
   }
+  // The last named argument is 16 bits wide; under the UEFI calling convention every argument
+  // takes a full 8-byte slot, so the variable part still starts at the next slot.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wvarargs"
   __builtin_ms_va_list args;
   __builtin_ms_va_start(args, opcode);
+#pragma GCC diagnostic pop
   EFI_STATUS status = RecordFromArgs(std::move(entry), args);
   __builtin_ms_va_end(args);
   return status;

@@ -148,8 +148,10 @@ TEST_F(ServicesTest, StallReachesTheHookAndUnofferedSlotsAnswerUnsupported) {
   bs->Stall(50);
   EXPECT_EQ(asked, 200u);
   EXPECT_EQ(fw->stalled_microseconds(), 200u);
-  auto set_timer = reinterpret_cast<EFI_STATUS(EFIAPI*)(EFI_EVENT, UINT32, UINT64)>(bs->SetTimer);
-  EXPECT_EQ(set_timer(nullptr, 0, 0), EFI_UNSUPPORTED);
+  // One filler serves every slot not offered; it reads none of its arguments.
+  auto set_timer = reinterpret_cast<EFI_STATUS(EFIAPI*)()>(bs->SetTimer);
+  ASSERT_NE(bs->SetTimer, nullptr);
+  EXPECT_EQ(set_timer(), EFI_UNSUPPORTED);
   EXPECT_EQ(fw->unsupported_calls().size(), 1u);
 }
 

@@ -5,6 +5,9 @@
 #include <link.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -46,39 +49,67 @@ __attribute__((no_sanitize("address"))) void CopyRaw(volatile uint8_t* to,
   }
 }
 
-}  // namespace
+// The first load of a module is the only moment its data is known to be pristine, so a module
+// stays loaded for the life of the process and later DriverModule objects share that snapshot.
+struct LoadedImage {
+  void* handle = nullptr;
+  uintptr_t base = 0;
+  uintptr_t end = 0;
+  EFI_IMAGE_ENTRY_POINT entry = nullptr;
+  std::vector<std::pair<uint8_t*, std::vector<uint8_t>>> writable;
+};
 
-DriverModule::DriverModule(const std::string& path) : path_(path), symbols_(path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
+const LoadedImage& LoadOnce(const std::string& path) {
+  static std::mutex mutex;
+  static std::map<std::string, LoadedImage> images;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string key = std::filesystem::weakly_canonical(path).string();
+  if (auto it = images.find(key); it != images.end()) {
+    return it->second;
+  }
+  LoadedImage image;
+  image.handle = dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (image.handle == nullptr) {
     throw std::runtime_error("cannot load driver module " + path + ": " + dlerror());
   }
-  entry_ = reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(dlsym(handle_, "PlatformDriverEntryPoint"));
+  image.entry =
+      reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(dlsym(image.handle, "PlatformDriverEntryPoint"));
   link_map* map = nullptr;
-  if (entry_ == nullptr || dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
-    dlclose(handle_);
+  if (image.entry == nullptr || dlinfo(image.handle, RTLD_DI_LINKMAP, &map) != 0 ||
+      map == nullptr) {
+    dlclose(image.handle);
     throw std::runtime_error("driver module " + path + " has no entry point");
   }
   SegmentSearch search{map->l_addr, {}};
   dl_iterate_phdr(CollectSegments, &search);
-  base_ = map->l_addr;
-  end_ = search.end;
+  image.base = map->l_addr;
+  image.end = search.end;
   for (auto [start, size] : search.writable) {
-    Segment segment{reinterpret_cast<uint8_t*>(start), std::vector<uint8_t>(size)};
-    CopyRaw(segment.pristine.data(), segment.address, size);
-    writable_.push_back(std::move(segment));
+    std::vector<uint8_t> pristine(size);
+    CopyRaw(pristine.data(), reinterpret_cast<uint8_t*>(start), size);
+    image.writable.emplace_back(reinterpret_cast<uint8_t*>(start), std::move(pristine));
+  }
+  return images.emplace(key, std::move(image)).first->second;
+}
+
+}  // namespace
+
+DriverModule::DriverModule(const std::string& path) : path_(path), symbols_(path) {
+  const LoadedImage& image = LoadOnce(path);
+  handle_ = image.handle;
+  base_ = image.base;
+  end_ = image.end;
+  entry_ = image.entry;
+  for (const auto& [address, pristine] : image.writable) {
+    writable_.push_back({address, &pristine});
   }
 }
 
-DriverModule::~DriverModule() {
-  if (handle_ != nullptr) {
-    dlclose(handle_);
-  }
-}
+DriverModule::~DriverModule() = default;
 
 void DriverModule::Reset() {
   for (Segment& segment : writable_) {
-    CopyRaw(segment.address, segment.pristine.data(), segment.pristine.size());
+    CopyRaw(segment.address, segment.pristine->data(), segment.pristine->size());
   }
 }
 

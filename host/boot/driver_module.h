@@ -1,5 +1,5 @@
-// The driver as a loadable module: loaded once, and put back to its freshly loaded state before
-// every simulated boot, as real firmware loads the image anew on each boot.
+// The driver as a loadable module: loaded once per process, and put back to its freshly loaded
+// state before every simulated boot, as real firmware loads the image anew on each boot.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ class DriverModule {
  private:
   struct Segment {
     uint8_t* address;
-    std::vector<uint8_t> pristine;
+    const std::vector<uint8_t>* pristine;
   };
   std::string path_;
   ElfSymbols symbols_;

@@ -1,0 +1,51 @@
+// Boots profiles through the real entry point of the loaded driver module and hands back the
+// reports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "boot/boot_session.h"
+#include "profile/profile.h"
+
+namespace scenario {
+
+inline std::filesystem::path ProfilePath(const std::string& name) {
+  return std::filesystem::path(PD_SOURCE_DIR) / "profiles" / name;
+}
+
+// A profile written in the test, on top of the default machine.
+inline profile::Profile DefaultWith(const std::string& toml) {
+  return profile::ParseProfile("include = \"default.toml\"\n" + toml,
+                               ProfilePath("scenario-inline.toml").string());
+}
+
+inline nlohmann::json Boot(const profile::Profile& machine, int boots = 1,
+                           std::optional<std::filesystem::path> state = std::nullopt) {
+  sim::SessionOptions options;
+  options.boots = boots;
+  options.state_dir = std::move(state);
+  return sim::RunBootSession(machine, options);
+}
+
+// The records of the report's "hooks" array that ran at one moment.
+inline std::vector<nlohmann::json> AtMoment(const nlohmann::json& report,
+                                            const std::string& moment) {
+  std::vector<nlohmann::json> out;
+  for (const nlohmann::json& r : report["hooks"]) {
+    if (r["moment"] == moment) out.push_back(r);
+  }
+  return out;
+}
+
+inline std::vector<nlohmann::json> WritesOf(const nlohmann::json& report, const std::string& name) {
+  std::vector<nlohmann::json> out;
+  for (const nlohmann::json& w : report["variables"]) {
+    if (w["name"] == name) out.push_back(w);
+  }
+  return out;
+}
+
+}  // namespace scenario

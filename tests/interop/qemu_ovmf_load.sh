@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Boots OVMF under QEMU (TCG) with a FAT drive holding the firmware image and a startup.nsh,
 # lets the UEFI shell load the driver and dump the variable store, and checks on the serial
-# console that the entry point returned success and that the variables the driver publishes
-# are there with the right GUID, attributes, size and content.
+# console that the entry point returned success; expect_variable checks a variable of the dump
+# by GUID, attributes, size and content.
 #
 # Usage: qemu_ovmf_load.sh IMAGE OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS]
-# Environment: PD_QEMU (default qemu-system-x86_64); PD_KEEP_LOG=1 keeps the work directory;
-# PD_HOOK_TABLES, the hook list source, tells which variables the driver publishes yet.
+# Environment: PD_QEMU (default qemu-system-x86_64); PD_KEEP_LOG=1 keeps the work directory.
 set -uo pipefail
 export LC_ALL=C
 
@@ -148,17 +147,17 @@ if ! grep -q "^Variable " <<<"$dump"; then
   fail "dmpstore printed no variables"
 fi
 
-# OVMF leaves no CMOS-error HOB, so the flag word is 0; it lives for this boot only. Checked once
-# the start-up hook list names the hook that publishes it.
-if grep -q SetCmosErrorFlag "${PD_HOOK_TABLES:-/dev/null}"; then
-  expect_variable CMOSErrorFlag "$global_guid" BS 4 00000000
-else
-  echo "note: no SetCmosErrorFlag in the hook lists; CMOSErrorFlag not checked"
-fi
+# "CMOSErrorFlag" (global variable GUID, BS, 4 bytes) is not checked here: OVMF's variable
+# service refuses every name under the global variable GUID that UEFI does not define
+# (SetVariable gives EFI_INVALID_PARAMETER; tried with an image whose entry point returned that
+# call's status), so the driver's write, whose status it ignores, never reaches the store.
+# The variables under the driver's own vendor GUIDs are accepted and can be checked with
+# expect_variable; in plain OVMF none is written yet ("NetworkStackVar" waits for a "Setup"
+# variable, which OVMF does not have).
 
 if ((failures > 0)); then
   echo "---- serial console up to the end of the load ----"
   text | sed "/pd-interop: load ends/q" | tail -n 40
   exit 1
 fi
-echo "OK: OVMF loaded the driver and the shell shows what it wrote"
+echo "OK: OVMF loaded the driver and its entry point returned success"

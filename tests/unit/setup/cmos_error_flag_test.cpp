@@ -1,0 +1,169 @@
+// "CMOSErrorFlag" from the CMOS-error HOB, and the defaults written when it is set.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/platform/efi_guids.h"
+#include "setup/setup_hooks.h"
+#include "unit/productdata/sim_platform.h"
+
+using testing_support::MakeVariable;
+using testing_support::Poke;
+using testing_support::SimPlatform;
+
+namespace {
+
+constexpr EFI_GUID kOtherHobGuid = {
+    0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
+
+std::vector<uint8_t> Word(uint32_t value) {
+  std::vector<uint8_t> bytes(4);
+  std::memcpy(bytes.data(), &value, 4);
+  return bytes;
+}
+
+std::vector<uint8_t> Text(const char* text) {
+  return std::vector<uint8_t>(text, text + std::strlen(text) + 1);
+}
+
+profile::Hob GuidHob(const EFI_GUID& guid) {
+  profile::Hob hob;
+  hob.type = 4;
+  hob.name = guid;
+  hob.data = {1, 2, 3, 4};
+  return hob;
+}
+
+struct Machine {
+  bool cmos_error_hob = false;
+  bool other_hob = false;
+  std::optional<std::vector<uint8_t>> earlier_flag{};
+  const char* localization = "UUZ";  // field 5 of older product data
+};
+
+profile::Profile MakeProfile(const Machine& m) {
+  profile::Profile profile;
+  profile.product_data_second.assign(4096, 0);
+  Poke(profile.product_data_second, 0x089, "129");
+  Poke(profile.product_data_second, 0x094, m.localization);
+  if (m.other_hob) profile.hobs.push_back(GuidHob(kOtherHobGuid));
+  if (m.cmos_error_hob) profile.hobs.push_back(GuidHob(gCmosErrorHobGuid));
+  if (m.earlier_flag) {
+    profile.variables.push_back(
+        MakeVariable(u"CMOSErrorFlag", gEfiGlobalVariableGuid, 0x2, *m.earlier_flag));
+  }
+  // Defaults that a CMOS error replaces.
+  profile.variables.push_back(MakeVariable(u"Lang", gEfiGlobalVariableGuid, 0x7, Text("fra")));
+  profile.variables.push_back(MakeVariable(u"Timeout", gEfiGlobalVariableGuid, 0x7, {5, 0}));
+  return profile;
+}
+
+void RunBothHooks(SimPlatform& platform) {
+  EFI_HANDLE image = platform.firmware().ImageHandle();
+  EFI_SYSTEM_TABLE* table = platform.firmware().SystemTable();
+  EXPECT_EQ(SetCmosErrorFlag(image, table), EFI_SUCCESS);
+  EXPECT_EQ(ApplyCmosErrorDefaults(image, table), EFI_SUCCESS);
+}
+
+struct FlagCase {
+  const char* name;
+  Machine machine;
+  uint32_t flag;
+};
+
+TEST(SetCmosErrorFlag, PublishesTheFlagInEveryBoot) {
+  const FlagCase cases[] = {
+      {"no HOB", {}, 0},
+      {"CMOS-error HOB", {.cmos_error_hob = true}, 1},
+      {"another HOB only", {.other_hob = true}, 0},
+      {"CMOS-error HOB after another", {.cmos_error_hob = true, .other_hob = true}, 1},
+      {"earlier flag kept", {.earlier_flag = Word(0x100)}, 0x100},
+      {"earlier flag and HOB", {.cmos_error_hob = true, .earlier_flag = Word(0x100)}, 0x101},
+      {"unreadable earlier flag", {.earlier_flag = std::vector<uint8_t>(8, 0xFF)}, 0},
+  };
+  for (const FlagCase& c : cases) {
+    SimPlatform platform(MakeProfile(c.machine));
+    EXPECT_EQ(SetCmosErrorFlag(nullptr, nullptr), EFI_SUCCESS) << c.name;
+    std::vector<uint8_t> data;
+    uint32_t attributes = 0;
+    ASSERT_TRUE(platform.ReadVariable(u"CMOSErrorFlag", gEfiGlobalVariableGuid, &data, &attributes))
+        << c.name;
+    EXPECT_EQ(data, Word(c.flag)) << c.name;
+    EXPECT_EQ(attributes, 0x2u) << c.name;
+  }
+}
+
+TEST(SetCmosErrorFlag, WithoutAHobListWritesTheFlagAsRead) {
+  SimPlatform platform(MakeProfile({.cmos_error_hob = true}));
+  ASSERT_EQ(platform.firmware().InstallConfigurationTable(gEfiHobListGuid, nullptr), EFI_SUCCESS);
+  SetCmosErrorFlag(nullptr, nullptr);
+  std::vector<uint8_t> data;
+  ASSERT_TRUE(platform.ReadVariable(u"CMOSErrorFlag", gEfiGlobalVariableGuid, &data));
+  EXPECT_EQ(data, Word(0));
+}
+
+TEST(ApplyCmosErrorDefaults, WritesNothingWithoutTheFlag) {
+  SimPlatform platform(MakeProfile({}));
+  RunBothHooks(platform);
+  std::vector<uint8_t> data;
+  ASSERT_TRUE(platform.ReadVariable(u"Lang", gEfiGlobalVariableGuid, &data));
+  EXPECT_EQ(data, Text("fra"));
+  EXPECT_FALSE(platform.ReadVariable(u"PlatformLang", gEfiGlobalVariableGuid, &data));
+  EXPECT_FALSE(platform.ReadVariable(u"OXEKQRSetup", gSetupEngineStateGuid, &data));
+  EXPECT_EQ(platform.WritesTo(u"Timeout"), 0u);
+}
+
+struct DefaultsCase {
+  const char* name;
+  Machine machine;
+  const char* lang;
+  const char* platform_lang;
+};
+
+TEST(ApplyCmosErrorDefaults, RewritesLanguageTimeoutAndEngineState) {
+  const DefaultsCase cases[] = {
+      {"HOB, other localization", {.cmos_error_hob = true}, "eng", "en-US"},
+      {"HOB, AB2", {.cmos_error_hob = true, .localization = "AB2"}, "zho", "zh-chs"},
+      {"flag 0x100 from another component", {.earlier_flag = Word(0x100)}, "eng", "en-US"},
+      {"flag 0x100, AB2", {.earlier_flag = Word(0x100), .localization = "AB2"}, "zho", "zh-chs"},
+  };
+  for (const DefaultsCase& c : cases) {
+    SimPlatform platform(MakeProfile(c.machine));
+    RunBothHooks(platform);
+    std::vector<uint8_t> data;
+    uint32_t attributes = 0;
+    ASSERT_TRUE(platform.ReadVariable(u"Lang", gEfiGlobalVariableGuid, &data, &attributes));
+    EXPECT_EQ(data, Text(c.lang)) << c.name;
+    EXPECT_EQ(data.size(), 4u) << c.name;
+    EXPECT_EQ(attributes, 0x7u) << c.name;
+    ASSERT_TRUE(platform.ReadVariable(u"PlatformLang", gEfiGlobalVariableGuid, &data, &attributes));
+    EXPECT_EQ(data, Text(c.platform_lang)) << c.name;
+    EXPECT_EQ(attributes, 0x7u) << c.name;
+    ASSERT_TRUE(platform.ReadVariable(u"Timeout", gEfiGlobalVariableGuid, &data, &attributes));
+    EXPECT_EQ(data, (std::vector<uint8_t>{0, 0})) << c.name;
+    EXPECT_EQ(attributes, 0x7u) << c.name;
+    ASSERT_TRUE(platform.ReadVariable(u"OXEKQRSetup", gSetupEngineStateGuid, &data, &attributes));
+    std::vector<uint8_t> state(65, 0);
+    state[64] = 1;
+    EXPECT_EQ(data, state) << c.name;
+    EXPECT_EQ(attributes, 0x7u) << c.name;
+  }
+}
+
+TEST(ApplyCmosErrorDefaults, AFailedWriteDoesNotStopTheOthers) {
+  SimPlatform platform(MakeProfile({.earlier_flag = Word(1)}));
+  platform.firmware().faults().FailNth(sim::Faults::kSetVariable, 1);  // "Lang"
+  EXPECT_EQ(ApplyCmosErrorDefaults(nullptr, nullptr), EFI_SUCCESS);
+  std::vector<uint8_t> data;
+  ASSERT_TRUE(platform.ReadVariable(u"Lang", gEfiGlobalVariableGuid, &data));
+  EXPECT_EQ(data, Text("fra"));
+  EXPECT_TRUE(platform.ReadVariable(u"PlatformLang", gEfiGlobalVariableGuid, &data));
+  ASSERT_TRUE(platform.ReadVariable(u"Timeout", gEfiGlobalVariableGuid, &data));
+  EXPECT_EQ(data, (std::vector<uint8_t>{0, 0}));
+  EXPECT_TRUE(platform.ReadVariable(u"OXEKQRSetup", gSetupEngineStateGuid, &data));
+}
+
+}  // namespace

@@ -120,3 +120,19 @@ TEST(Spine, LegacyBootRunsTheEmptyList) {
 
 }  // namespace
 }  // namespace scenario
+
+namespace scenario {
+namespace {
+
+TEST(Report, HasItsStableTopLevelKeys) {
+  nlohmann::json report = Boot(profile::DefaultProfile())[0];
+  for (const char* key : {"hooks", "variables", "smbios", "cmos", "s3_script", "sw_smi", "port_io",
+                          "time_us", "leaks", "events", "pci", "ec", "battery", "straps"}) {
+    EXPECT_TRUE(report.contains(key)) << key;
+  }
+  EXPECT_GT(report["time_us"].get<uint64_t>(), 0u);
+  EXPECT_EQ(report["smbios"].size(), profile::DefaultProfile().smbios_structures.size());
+}
+
+}  // namespace
+}  // namespace scenario

@@ -78,7 +78,7 @@ void ReplayMoments(const profile::Profile& machine, Firmware& firmware, HookTrac
 }  // namespace
 
 nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine, int boot_number,
-                          BootState& state, BootInspector* inspector) {
+                          BootState& state, BootInspector* inspector, bool full_report) {
   module.Reset();
   Machine board(machine, boot_number);
   if (state.cmos) {
@@ -112,7 +112,10 @@ nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine,
 
   ReportInputs inputs{machine, boot_number, module,       firmware,    board,
                       trace,   cmos_before, entry_status, halt.halted, spent_ns};
-  nlohmann::json report = BuildReport(inputs);
+  nlohmann::json report = full_report ? BuildReport(inputs)
+                                      : nlohmann::json{{"entry_status", StatusText(entry_status)},
+                                                       {"halted", halt.halted},
+                                                       {"time_us", spent_ns / 1000}};
   if (inspector != nullptr) {
     inspector->AfterBoot(firmware, board);
   }

@@ -21,7 +21,10 @@ struct BootInspector {
   virtual void AfterBoot(Firmware&, Machine&) {}
 };
 
+// With `full_report` false the report holds only the entry status, halt flag and time spent
+// (for sweeps over many machines that look at an inspector's results instead).
 nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine, int boot_number,
-                          BootState& state, BootInspector* inspector = nullptr);
+                          BootState& state, BootInspector* inspector = nullptr,
+                          bool full_report = true);
 
 }  // namespace sim

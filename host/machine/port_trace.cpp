@@ -1,31 +1,56 @@
 #include "machine/port_trace.h"
 
+#include <algorithm>
+
 namespace sim {
 
-namespace {
-constexpr size_t kPortCount = 0x10000;
+PortTrace::PortTrace(size_t per_port_limit, size_t total_limit)
+    : per_port_limit_(per_port_limit), total_limit_(total_limit) {}
+
+PortCount& PortTrace::CounterFor(uint16_t port) {
+  if (last_ < counts_.size() && counts_[last_].port == port) {
+    return counts_[last_];
+  }
+  for (size_t i = 0; i < counts_.size(); ++i) {
+    if (counts_[i].port == port) {
+      last_ = i;
+      return counts_[i];
+    }
+  }
+  last_ = counts_.size();
+  counts_.push_back({port, 0, 0});
+  return counts_.back();
 }
 
-PortTrace::PortTrace(size_t per_port_limit, size_t total_limit)
-    : per_port_limit_(per_port_limit),
-      total_limit_(total_limit),
-      reads_(kPortCount, 0),
-      writes_(kPortCount, 0) {}
+const PortCount* PortTrace::Find(uint16_t port) const {
+  for (const PortCount& c : counts_) {
+    if (c.port == port) return &c;
+  }
+  return nullptr;
+}
+
+uint64_t PortTrace::reads(uint16_t port) const {
+  const PortCount* c = Find(port);
+  return c ? c->reads : 0;
+}
+
+uint64_t PortTrace::writes(uint16_t port) const {
+  const PortCount* c = Find(port);
+  return c ? c->writes : 0;
+}
 
 void PortTrace::Record(const PortAccess& access) {
   ++total_;
-  uint64_t& count = (access.write ? writes_ : reads_)[access.port];
+  PortCount& counter = CounterFor(access.port);
+  uint64_t& count = access.write ? counter.writes : counter.reads;
   if (count < per_port_limit_ && records_.size() < total_limit_) records_.push_back(access);
   ++count;
 }
 
 std::vector<PortCount> PortTrace::Summary() const {
-  std::vector<PortCount> summary;
-  for (size_t port = 0; port < kPortCount; ++port) {
-    if (reads_[port] != 0 || writes_[port] != 0) {
-      summary.push_back({static_cast<uint16_t>(port), reads_[port], writes_[port]});
-    }
-  }
+  std::vector<PortCount> summary = counts_;
+  std::sort(summary.begin(), summary.end(),
+            [](const PortCount& a, const PortCount& b) { return a.port < b.port; });
   return summary;
 }
 

@@ -38,8 +38,8 @@ class PortTrace {
   const std::vector<PortAccess>& records() const { return records_; }
   uint64_t total() const { return total_; }
   uint64_t dropped() const { return total_ - records_.size(); }
-  uint64_t reads(uint16_t port) const { return reads_[port]; }
-  uint64_t writes(uint16_t port) const { return writes_[port]; }
+  uint64_t reads(uint16_t port) const;
+  uint64_t writes(uint16_t port) const;
   // Every port that was accessed at least once, in port order.
   std::vector<PortCount> Summary() const;
 
@@ -48,8 +48,12 @@ class PortTrace {
   size_t total_limit_;
   uint64_t total_ = 0;
   std::vector<PortAccess> records_;
-  std::vector<uint64_t> reads_;
-  std::vector<uint64_t> writes_;
+  // A boot touches a few dozen ports: their counters in first-use order, and the last one used,
+  // since a polling loop hits the same port again and again.
+  PortCount& CounterFor(uint16_t port);
+  const PortCount* Find(uint16_t port) const;
+  std::vector<PortCount> counts_;
+  size_t last_ = 0;
 };
 
 }  // namespace sim

@@ -83,7 +83,8 @@ TEST(ProfileSet, DefaultSmbiosStructuresHaveTheirStandardLengths) {
   const std::map<uint8_t, uint8_t> lengths = {{0, 0x18},  {1, 0x1B},  {2, 0x0F},
                                               {3, 0x16},  {11, 0x05}, {22, 0x1A},
                                               {16, 0x17}, {17, 0x1B}, {127, 0x04}};
-  for (const Bytes& s : DefaultProfile().smbios_structures) {
+  const Profile p = DefaultProfile();
+  for (const Bytes& s : p.smbios_structures) {
     SCOPED_TRACE(int(s[0]));
     ASSERT_TRUE(lengths.count(s[0]));
     EXPECT_EQ(s[1], lengths.at(s[0]));
@@ -93,7 +94,6 @@ TEST(ProfileSet, DefaultSmbiosStructuresHaveTheirStandardLengths) {
     EXPECT_EQ(s[s.size() - 2], 0);
   }
   // Type 11 holds enough strings for the driver's OEM text pieces (strings 4 to 7).
-  const Profile p = DefaultProfile();
   const Bytes& oem = p.smbios_structures[4];
   ASSERT_EQ(oem[0], 11);
   EXPECT_GE(std::count(oem.begin() + oem[1], oem.end() - 1, 0), 7);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Boots OVMF under QEMU (TCG) with a FAT drive holding the firmware image and a startup.nsh,
-# lets the UEFI shell load the driver and dump the variable store, and checks on the serial
-# console that the entry point returned success; expect_variable checks a variable of the dump
-# by GUID, attributes, size and content.
+# lets the UEFI shell load the driver on a machine without "Setup" and dump the variable store,
+# then create a "Setup" variable and load a second instance, and checks on the serial console
+# that both entry points returned success and what the driver wrote; expect_variable checks a
+# variable of a dump by GUID, attributes, size and content.
 #
 # Usage: qemu_ovmf_load.sh IMAGE OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS]
 # Environment: PD_QEMU (default qemu-system-x86_64); PD_KEEP_LOG=1 keeps the work directory.
@@ -30,14 +31,25 @@ cp "$ovmf_vars" "$work/vars.fd"
 
 # The markers bracket each step so the log can be cut into what each command printed.
 # The shell finds the FAT drive as the first file system, fs0.
-cat >"$work/fat/startup.nsh" <<'NSH'
+# The second part gives the machine a "Setup" variable (415 bytes, byte 93 = 0x03) and loads a
+# second instance of the driver, which then derives "NetworkStackVar" from it.
+setup_hex=$(printf '00%.0s' $(seq 1 93))03$(printf '00%.0s' $(seq 1 321))
+cat >"$work/fat/startup.nsh" <<NSH
 @echo -off
 fs0:
 echo "pd-interop: load begins"
-load fs0:\platform_driver.efi
+load fs0:\\platform_driver.efi
 echo "pd-interop: load ends"
 dmpstore -all
 echo "pd-interop: dmpstore ends"
+setvar CMOSErrorFlag -bs =00000000
+echo "pd-interop: probe ends"
+setvar Setup -guid EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 -nv -bs -rt =$setup_hex
+echo "pd-interop: second load begins"
+load fs0:\\platform_driver.efi
+echo "pd-interop: second load ends"
+dmpstore -all
+echo "pd-interop: second dmpstore ends"
 reset -s
 NSH
 
@@ -104,10 +116,11 @@ shell_guid_label() {
   if [[ ${1^^} == "$global_guid" ]]; then echo EFIGlobalVariable; else echo "${1^^}"; fi
 }
 
-# One variable's record in the dmpstore output: the header line and its hex dump lines.
+# One variable's record in a dmpstore output: the header line and its hex dump lines.
 # The header reads: Variable ATTRS 'GUID:Name' DataSize = 0xN
+dump_from="load ends" dump_to="dmpstore ends"
 variable_record() {
-  section "load ends" "dmpstore ends" |
+  section "$dump_from" "$dump_to" |
     awk -v key="'$(shell_guid_label "$2"):$1'" '
       index($0, "Variable ") == 1 { printing = (index($0, key) > 0) }
       printing { print }'
@@ -147,13 +160,35 @@ if ! grep -q "^Variable " <<<"$dump"; then
   fail "dmpstore printed no variables"
 fi
 
-# "CMOSErrorFlag" (global variable GUID, BS, 4 bytes) is not checked here: OVMF's variable
-# service refuses every name under the global variable GUID that UEFI does not define
-# (SetVariable gives EFI_INVALID_PARAMETER; tried with an image whose entry point returned that
-# call's status), so the driver's write, whose status it ignores, never reaches the store.
-# The variables under the driver's own vendor GUIDs are accepted and can be checked with
-# expect_variable; in plain OVMF none is written yet ("NetworkStackVar" waits for a "Setup"
-# variable, which OVMF does not have).
+network_guid=D1405D16-7AFC-4695-BB12-41459D3695A2
+
+# A machine without "Setup": the driver derives nothing from it, so no "NetworkStackVar".
+if [[ -n $(variable_record NetworkStackVar "$network_guid") ]]; then
+  fail "NetworkStackVar was written although the machine has no Setup variable"
+fi
+
+# "CMOSErrorFlag" (global variable GUID, BS, 4 bytes) cannot reach OVMF's store: its variable
+# service refuses every name under the global variable GUID that UEFI does not define, and the
+# driver ignores the status of that write. The shell's own attempt at the same name shows the
+# refusal; should OVMF ever take the name, the driver's variable must be there with its form.
+if [[ -n $(variable_record CMOSErrorFlag "$global_guid") ]]; then
+  expect_variable CMOSErrorFlag "$global_guid" BS 4 00000000
+else
+  probe=$(section "dmpstore ends" "probe ends")
+  if grep -qi "unable\|invalid\|error" <<<"$probe"; then
+    echo "OVMF refuses CMOSErrorFlag under the global variable GUID: $(sed -n 2p <<<"$probe")"
+  else
+    fail "CMOSErrorFlag is missing although OVMF accepts that name: $probe"
+  fi
+fi
+
+# With "Setup" in place the second instance of the driver writes "NetworkStackVar" from byte
+# 93 (0x03): 1, bit 0, bit 1, then three zero bytes, stored for boot and run time.
+second_load=$(section "second load begins" "second load ends")
+grep -q "platform_driver.efi' loaded at [0-9A-Fa-f]* - Success" <<<"$second_load" ||
+  fail "the second load did not succeed: $second_load"
+dump_from="second load ends" dump_to="second dmpstore ends"
+expect_variable NetworkStackVar "$network_guid" NV+RT+BS 6 010101000000
 
 if ((failures > 0)); then
   echo "---- serial console up to the end of the load ----"

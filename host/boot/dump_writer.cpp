@@ -36,6 +36,8 @@ void DumpWriter::AfterBoot(Firmware& firmware, Machine& board) {
   }
   firmware.smbios().WriteDump(PathFor("smbios.bin"));
   WriteBytes(PathFor("cmos.bin"), board.CmosBytes());
+  const EcRam& ec_ram = board.ec().ram();
+  WriteBytes(PathFor("ec-ram.bin"), std::vector<uint8_t>(ec_ram.begin(), ec_ram.end()));
 }
 
 void DumpWriter::WriteReport(const nlohmann::json& report) const {

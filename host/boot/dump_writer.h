@@ -1,5 +1,5 @@
 // Writes a boot's report and binary dumps for other tools into the output folder: the report as
-// JSON, the SMBIOS table as `dmidecode --from-dump` reads it, the variables, CMOS and EC RAM.
+// JSON, the SMBIOS table as `dmidecode --from-dump` reads it, and the CMOS and EC RAM images.
 #pragma once
 
 #include <filesystem>

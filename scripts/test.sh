@@ -39,7 +39,17 @@ run_build() {
   step "$dir: test" bash -c 'set -o pipefail; ctest "$@" 2>&1 | tee "$0"' "$log" "${ctest_args[@]}"
   summaries+=("$dir: $(grep -E 'tests passed|tests failed' "$log" | tail -n1)")
   summaries+=("$dir: $(grep -E 'Total Test time' "$log" | tail -n1)")
+  # ctest's "N% tests passed, F tests failed out of T" gives the totals of all builds.
+  local counts
+  counts=$(grep -E 'tests failed out of' "$log" | tail -n1 | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/')
+  if [[ -n $counts ]]; then
+    read -r f t <<<"$counts"
+    total_failed=$((total_failed + f))
+    total_passed=$((total_passed + t - f))
+  fi
 }
+total_passed=0
+total_failed=0
 
 step "dependencies" bash "$root/scripts/install-deps.sh" || exit 1
 
@@ -51,6 +61,7 @@ echo "==== summary"
 for line in "${summaries[@]}"; do
   echo "$line"
 done
+echo "tests: $total_passed passed, $total_failed failed"
 if ((${#failed[@]} > 0)); then
   echo "FAILED: ${failed[*]}"
   exit 1

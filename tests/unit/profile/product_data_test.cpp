@@ -20,7 +20,7 @@ TEST(ProductData, NamedTextFieldsLandInTheirSlotsZeroPadded) {
   };
   const Case cases[] = {
       {"serial_number", "SN01234567", 0x000, 10},
-      {"product_name", "QV Book", 0x0D2, 32},
+      {"product_name", "Notebook 14", 0x0D2, 32},
       {"sku", "ABCDEFGH#AB2", 0x0C4, 14},
       {"localization", "UUZ", 0x094, 3},
       {"generation", "129", 0x089, 3},

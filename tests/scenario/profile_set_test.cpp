@@ -1,0 +1,39 @@
+// Every machine shipped under profiles/ boots to the end: the entry point succeeds, nothing
+// halts, no pool is left behind or freed twice, and the ready-to-boot moment still records its
+// resume entry. The sanitizer build runs this over every profile too.
+#include "scenario_fixture.h"
+
+namespace scenario {
+namespace {
+
+TEST(ShippedProfiles, EveryOneBootsToTheEnd) {
+  int booted = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(ProfilePath(""))) {
+    if (entry.path().extension() != ".toml") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    profile::Profile machine = profile::LoadProfile(entry.path());
+    nlohmann::json reports = Boot(machine, 2);
+    for (const nlohmann::json& report : reports) {
+      EXPECT_EQ(report["entry_status"], "EFI_SUCCESS");
+      EXPECT_FALSE(report["halted"]);
+      EXPECT_TRUE(report["leaks"].empty()) << report["leaks"].dump();
+      EXPECT_TRUE(report["bad_frees"].empty()) << report["bad_frees"].dump();
+      EXPECT_EQ(report["s3_script"].size(), machine.ready_to_boot_signals);
+    }
+    ++booted;
+  }
+  EXPECT_GE(booted, 10);
+}
+
+// An EC that never answers costs every transaction its full polls and retries, and the boot
+// still ends; what it costs shows in the firmware time the report gives.
+TEST(ShippedProfiles, DeadEcCostsItsTimeOutsButTheBootEnds) {
+  nlohmann::json dead = Boot(profile::LoadProfile(ProfilePath("dead-ec.toml")))[0];
+  nlohmann::json alive = Boot(profile::DefaultProfile())[0];
+  EXPECT_EQ(dead["ec"]["transaction_count"], 0);
+  EXPECT_GT(dead["time_us"].get<uint64_t>(), 100 * alive["time_us"].get<uint64_t>());
+  EXPECT_EQ(dead["entry_status"], "EFI_SUCCESS");
+}
+
+}  // namespace
+}  // namespace scenario

@@ -1,37 +1,30 @@
-// The driver's core routines on the simulated firmware: the firmware context of driver_static
+// The driver's core routines on the simulated platform: the firmware context of driver_static
 // points at a fresh firmware for every test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
-#include "core/platform/firmware.h"
-#include "firmware/firmware.h"
+#include "support/sim_platform.h"
 
 namespace coretest {
 
 class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override { Start({}); }
-  void TearDown() override {
-    gST = nullptr;
-    gBS = nullptr;
-    gRT = nullptr;
-    gImageHandle = nullptr;
-  }
 
-  void Start(sim::VariableStore variables) {
-    fw.reset();
-    fw = std::make_unique<sim::Firmware>(machine, std::move(variables));
-    gImageHandle = fw->ImageHandle();
-    gST = fw->SystemTable();
-    gBS = gST->BootServices;
-    gRT = gST->RuntimeServices;
+  void Start(std::vector<profile::Variable> variables) {
+    platform.reset();
+    machine.variables = std::move(variables);
+    platform = std::make_unique<testing_support::SimPlatform>(machine);
+    fw = &platform->firmware();
   }
 
   profile::Profile machine;
-  std::unique_ptr<sim::Firmware> fw;
+  std::unique_ptr<testing_support::SimPlatform> platform;
+  sim::Firmware* fw = nullptr;
 };
 
 }  // namespace coretest

@@ -9,12 +9,10 @@ namespace {
 
 constexpr EFI_GUID kTestGuid = {0x1234ABCD, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-sim::VariableStore StoreWith(size_t size) {
-  sim::VariableStore store;
+std::vector<profile::Variable> SetupOf(size_t size) {
   std::vector<uint8_t> data(size);
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 7);
-  store.Set(u"Setup", gSetupVariableGuid, 7, data.size(), data.data());
-  return store;
+  return {testing_support::MakeVariable(u"Setup", gSetupVariableGuid, 7, data)};
 }
 
 using GetVariableAllocTest = CoreTest;
@@ -39,7 +37,7 @@ TEST_F(GetVariableAllocTest, TableOfCases) {
   };
   for (const AllocCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Start(c.stored ? StoreWith(c.stored) : sim::VariableStore{});
+    Start(c.stored ? SetupOf(c.stored) : std::vector<profile::Variable>{});
     VOID* data = nullptr;
     UINTN size = c.caller_size;
     if (c.caller_size) {

@@ -8,7 +8,7 @@
 
 #include "core/platform/efi_guids.h"
 #include "productdata/feature_byte.h"
-#include "unit/productdata/sim_platform.h"
+#include "support/sim_platform.h"
 
 using testing_support::MakeVariable;
 using testing_support::Poke;

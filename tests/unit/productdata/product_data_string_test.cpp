@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "productdata/product_data.h"
-#include "unit/productdata/sim_platform.h"
+#include "support/sim_platform.h"
 
 using testing_support::Poke;
 using testing_support::SimPlatform;

@@ -8,7 +8,7 @@
 
 #include "core/platform/efi_guids.h"
 #include "setup/setup_hooks.h"
-#include "unit/productdata/sim_platform.h"
+#include "support/sim_platform.h"
 
 using testing_support::MakeVariable;
 using testing_support::Poke;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/platform/efi_guids.h"
-#include "unit/productdata/sim_platform.h"
+#include "support/sim_platform.h"
 
 namespace testing_support {
 

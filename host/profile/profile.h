@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 class ProfileError : public std::runtime_error {
  public:
   ProfileError(std::string file, std::string key, std::string what)
-      : std::runtime_error(file + ": " + key + ": " + what),
+      : std::runtime_error(file + ": " + (key.empty() ? "" : key + ": ") + what),
         file_(std::move(file)),
         key_(std::move(key)) {}
   const std::string& file() const { return file_; }

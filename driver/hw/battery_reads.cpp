@@ -115,7 +115,7 @@ EFI_STATUS ReadBatteryDeviceChemistry(UINT8 Index, UINT8* Count, UINT8* Buffer) 
   return ReadSbsBlock(Index, kSbsDeviceChemistry, Count, Buffer);
 }
 
-// Version and revision of the specification the battery follows, from the low byte of
+// Version and revision of the smart-battery standard the battery follows, from the low byte of
 // SpecificationInfo: "<hex digit>.<hex digit>" and a zero byte.
 EFI_STATUS ReadBatterySpecificationText(UINT8 Index, UINT8* Length, UINT8* Buffer) {
   if (!IsPresent(Index)) {

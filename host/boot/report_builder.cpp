@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "firmware/firmware.h"
+#include "lib/print.h"
 #include "machine/machine.h"
 
 namespace sim {
@@ -26,20 +27,10 @@ std::string HexByte(uint64_t value, int digits) {
   return text;
 }
 
+// The driver's own status names, so that the report and the driver's texts never differ.
 std::string StatusText(EFI_STATUS status) {
-  static constexpr const char* kErrors[] = {
-      "EFI_SUCCESS",         "EFI_LOAD_ERROR",       "EFI_INVALID_PARAMETER", "EFI_UNSUPPORTED",
-      "EFI_BAD_BUFFER_SIZE", "EFI_BUFFER_TOO_SMALL", "EFI_NOT_READY",         "EFI_DEVICE_ERROR",
-      "EFI_WRITE_PROTECTED", "EFI_OUT_OF_RESOURCES", "EFI_VOLUME_CORRUPTED",  "EFI_VOLUME_FULL",
-      "EFI_NO_MEDIA",        "EFI_MEDIA_CHANGED",    "EFI_NOT_FOUND",         "EFI_ACCESS_DENIED",
-      "EFI_NO_RESPONSE",     "EFI_NO_MAPPING",       "EFI_TIMEOUT",           "EFI_NOT_STARTED",
-      "EFI_ALREADY_STARTED", "EFI_ABORTED"};
-  uint64_t code = status & ~EFI_ERROR_BIT;
-  bool error = EFI_ERROR(status);
-  if ((status == EFI_SUCCESS || error) && code < std::size(kErrors) && (error || code == 0)) {
-    return kErrors[code];
-  }
-  return HexByte(status, 16);
+  const CHAR8* name = StatusToString(status);
+  return name != nullptr ? name : HexByte(status, 16);
 }
 
 namespace {

@@ -1,10 +1,12 @@
 // The four hook lists, in the order their members run.
+#include "acpi/platform_nvs_area.h"
 #include "core/hook_list.h"
 #include "setup/setup_hooks.h"
 
 extern "C" {
 
 HookList InitHookList = {
+    AllocatePlatformNvsArea,
     EmptyHook,
     EmptyHook,
     SetCmosErrorFlag,

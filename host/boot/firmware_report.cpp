@@ -112,15 +112,24 @@ const char* MemoryTypeName(EFI_MEMORY_TYPE type) {
   }
 }
 
-json LeaksSection(const ReportInputs& in) {
-  json leaks = json::array();
+// Memory that outlives boot services on purpose (it is handed to the operating system).
+bool KeptAfterBoot(EFI_MEMORY_TYPE type) {
+  return type == EfiACPIMemoryNVS || type == EfiACPIReclaimMemory || type == EfiRuntimeServicesData;
+}
+
+// Outstanding pool split in two: blocks the operating system keeps, and leaks.
+json PoolSection(const ReportInputs& in, bool kept) {
+  json blocks = json::array();
   for (const PoolBlock& b : in.firmware.OutstandingPool()) {
-    leaks.push_back({{"type", MemoryTypeName(b.type)},
-                     {"size", b.size},
-                     {"owner", Owner(in, b.owner)},
-                     {"address", HexByte(reinterpret_cast<uintptr_t>(b.address), 8)}});
+    if (KeptAfterBoot(b.type) != kept) {
+      continue;
+    }
+    blocks.push_back({{"type", MemoryTypeName(b.type)},
+                      {"size", b.size},
+                      {"owner", Owner(in, b.owner)},
+                      {"address", HexByte(reinterpret_cast<uintptr_t>(b.address), 8)}});
   }
-  return leaks;
+  return blocks;
 }
 
 }  // namespace
@@ -131,7 +140,8 @@ void AddFirmwareSections(const ReportInputs& in, json& report) {
   report["variable_store"] = VariableStoreSection(in);
   report["smbios"] = SmbiosSection(in);
   report["s3_script"] = ScriptSection(in);
-  report["leaks"] = LeaksSection(in);
+  report["leaks"] = PoolSection(in, false);
+  report["pool_kept"] = PoolSection(in, true);
   json bad = json::array();
   for (const BadFree& f : in.firmware.bad_frees()) {
     bad.push_back({{"address", HexByte(reinterpret_cast<uintptr_t>(f.address), 8)},

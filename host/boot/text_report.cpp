@@ -125,6 +125,7 @@ void WriteTextReport(const json& report, std::ostream& out) {
   }
   WriteSmbios(report, out);
   WritePortSummary(report, out);
+  WriteSimpleList(report, "pool_kept", "Pool kept for the operating system", out);
   WriteSimpleList(report, "leaks", "Pool left allocated", out);
   out << "\nSimulated firmware time spent in the driver: " << Str(report, "time_us") << " us\n";
 }

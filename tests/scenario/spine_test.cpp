@@ -31,9 +31,10 @@ TEST(Spine, EntryRunsTheInitialisationHooksInListOrder) {
     }
   }
   std::vector<std::string> names = HookNames(entry, "InitHookList");
-  ASSERT_GE(names.size(), 2u);
-  EXPECT_EQ(names[0], "EmptyHook");
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[0], "AllocatePlatformNvsArea");
   EXPECT_EQ(names[1], "EmptyHook");
+  EXPECT_EQ(names[2], "EmptyHook");
 }
 
 TEST(Spine, ReadyToBootRecordsTheResumeSmiBeforeTheHookList) {

@@ -20,6 +20,20 @@ struct SMBIOS_ACCESS_PROTOCOL {
 static_assert(offsetof(SMBIOS_ACCESS_PROTOCOL, SmbiosGetStructureByIndex) == 12 * 8, "position 12");
 static_assert(offsetof(SMBIOS_ACCESS_PROTOCOL, SmbiosSetStructureByIndex) == 14 * 8, "position 14");
 
+// Legacy region protocol: opens and closes the shadow memory below 1 MiB for writing. Ranges are
+// physical addresses; the granularity output is optional.
+struct EFI_LEGACY_REGION_PROTOCOL;
+typedef EFI_STATUS(EFIAPI* EFI_LEGACY_REGION_DECODE)(EFI_LEGACY_REGION_PROTOCOL* This, UINT32 Start,
+                                                     UINT32 Length, BOOLEAN* On);
+typedef EFI_STATUS(EFIAPI* EFI_LEGACY_REGION_LOCK)(EFI_LEGACY_REGION_PROTOCOL* This, UINT32 Start,
+                                                   UINT32 Length, UINT32* Granularity);
+struct EFI_LEGACY_REGION_PROTOCOL {
+  EFI_LEGACY_REGION_DECODE Decode;
+  EFI_LEGACY_REGION_LOCK Lock;
+  EFI_LEGACY_REGION_LOCK BootLock;
+  EFI_LEGACY_REGION_LOCK UnLock;
+};
+
 // Boot-script save protocol: Write(This, TableName, OpCode, ...). For an I/O write the variable
 // part is (Width, Address as UINT64, Count as UINTN, Buffer).
 struct EFI_BOOT_SCRIPT_SAVE_PROTOCOL;

@@ -38,6 +38,10 @@ typedef EFI_STATUS(EFIAPI* EFI_INSTALL_PROTOCOL_INTERFACE)(EFI_HANDLE* Handle,
 typedef EFI_STATUS(EFIAPI* EFI_UNINSTALL_PROTOCOL_INTERFACE)(EFI_HANDLE Handle,
                                                              const EFI_GUID* Protocol,
                                                              VOID* Interface);
+typedef EFI_STATUS(EFIAPI* EFI_REINSTALL_PROTOCOL_INTERFACE)(EFI_HANDLE Handle,
+                                                             const EFI_GUID* Protocol,
+                                                             VOID* OldInterface,
+                                                             VOID* NewInterface);
 typedef EFI_STATUS(EFIAPI* EFI_HANDLE_PROTOCOL)(EFI_HANDLE Handle, const EFI_GUID* Protocol,
                                                 VOID** Interface);
 typedef EFI_STATUS(EFIAPI* EFI_REGISTER_PROTOCOL_NOTIFY)(const EFI_GUID* Protocol, EFI_EVENT Event,
@@ -76,7 +80,7 @@ struct EFI_BOOT_SERVICES {
   EFI_CLOSE_EVENT CloseEvent;
   EFI_CHECK_EVENT CheckEvent;
   EFI_INSTALL_PROTOCOL_INTERFACE InstallProtocolInterface;
-  EFI_OPAQUE_SERVICE ReinstallProtocolInterface;
+  EFI_REINSTALL_PROTOCOL_INTERFACE ReinstallProtocolInterface;
   EFI_UNINSTALL_PROTOCOL_INTERFACE UninstallProtocolInterface;
   EFI_HANDLE_PROTOCOL HandleProtocol;
   VOID* Reserved;

@@ -1,0 +1,20 @@
+// The pieces of the platform adapter. Each gives the driver, inside a firmware that lacks it,
+// one protocol or service of the firmware the driver was written for, built over what is there.
+// Every piece installs itself from the entry point, in the order of AdapterPieces.
+#pragma once
+
+#include "core/platform/efi_base.h"
+
+typedef EFI_STATUS (*ADAPTER_PIECE)(VOID);
+
+// The null-terminated list of pieces, run in order by the entry point.
+extern const ADAPTER_PIECE AdapterPieces[];
+
+// CreateEvent also accepts the event types 0x203 and 0x204, as events of the ready-to-boot and
+// legacy-boot groups.
+EFI_STATUS InstallEventTypeAdapter(VOID);
+// The SMBIOS access operations at positions 12 to 14 of the instance under the SMBIOS protocol's
+// GUID, beside the PI operations, which keep working.
+EFI_STATUS InstallSmbiosAccessAdapter(VOID);
+// A legacy-region protocol over the chipset's programmable attribute registers.
+EFI_STATUS InstallLegacyRegion(VOID);

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Runs the driver in OVMF the way firmware would: the platform adapter and the driver are
+# registered as driver options (bcfg driver add) in a first run, which then resets; in the second
+# run the firmware's boot manager loads both before the shell boots, so the shell comes after a
+# real ready-to-boot. The shell then shows the SMBIOS structures the driver edited (smbiosview)
+# and the legacy identification bytes at 0xFFFC0 (dmem), and the test checks them.
+#
+# Usage: qemu_ovmf_adapter.sh ADAPTER DRIVER OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS] [PRODUCT_DATA]
+# PRODUCT_DATA, when given, is the 8 KiB of the two product-data blocks (0xFFC41000 and
+# 0xFFC42000); they are written into the test's copy of the variable-store flash image, whose
+# fault-tolerant-write spare area holds those addresses.
+# Environment: PD_QEMU (default qemu-system-x86_64); PD_KEEP_LOG=1 keeps the work directory.
+set -uo pipefail
+export LC_ALL=C
+
+adapter=$1 driver=$2 ovmf_code=$3 ovmf_vars=$4 limit=${5:-240} product_data=${6:-}
+qemu=${PD_QEMU:-qemu-system-x86_64}
+
+for f in "$adapter" "$driver" "$ovmf_code" "$ovmf_vars" ${product_data:+"$product_data"}; do
+  [[ -f $f ]] || { echo "FAIL: missing $f"; exit 1; }
+done
+command -v "$qemu" >/dev/null || { echo "FAIL: $qemu not found"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pd-qemu-adapter.XXXXXX")
+if [[ ${PD_KEEP_LOG:-0} == 1 ]]; then
+  echo "work directory kept: $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+mkdir "$work/fat"
+cp "$adapter" "$work/fat/platform_adapter.efi"
+cp "$driver" "$work/fat/platform_driver.efi"
+cp "$ovmf_vars" "$work/vars.fd"
+# The flash maps the variable-store image at 0xFFC00000 (4 MiB layout), so the product-data
+# blocks lie at offsets 0x41000 and 0x42000 of it.
+if [[ -n $product_data ]]; then
+  vars_size=$(stat -c %s "$work/vars.fd")
+  if ((vars_size < 0x43000)); then
+    echo "FAIL: $ovmf_vars is too small to carry the product data ($vars_size bytes)"
+    exit 1
+  fi
+  dd if="$product_data" of="$work/vars.fd" bs=4096 seek=$((0x41)) count=2 conv=notrunc status=none
+fi
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run_qemu NAME: boots with the startup.nsh of that name, until the shell resets or powers off.
+run_qemu() {
+  local name=$1
+  cp "$work/$name.nsh" "$work/fat/startup.nsh"
+  local start=$EPOCHREALTIME
+  timeout --kill-after=10 "$limit" "$qemu" -machine q35,accel=tcg -m 256 -nographic \
+    -monitor none -serial stdio -nic none -no-reboot \
+    -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \
+    -drive if=pflash,format=raw,unit=1,file="$work/vars.fd" \
+    -drive file=fat:rw:"$work/fat",format=raw </dev/null 2>"$work/$name.err" |
+    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' >"$work/$name.log"
+  local status=${PIPESTATUS[0]}
+  printf 'QEMU run "%s" took %.1f s\n' "$name" "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')"
+  if grep -q "!!!! X64 Exception" "$work/$name.log"; then
+    fail "$name: a CPU exception was raised in firmware"
+    grep -A12 "!!!! X64 Exception" "$work/$name.log" | head -20
+  elif ((status == 124 || status == 137)); then
+    fail "$name: QEMU did not finish within $limit s"
+  elif ((status != 0)); then
+    fail "$name: QEMU exited with status $status: $(head -c 300 "$work/$name.err")"
+  fi
+}
+
+cat >"$work/register.nsh" <<'NSH'
+@echo -off
+fs0:
+bcfg driver add 0 fs0:\platform_adapter.efi "platform adapter"
+bcfg driver add 1 fs0:\platform_driver.efi "platform driver"
+bcfg driver dump
+echo "pd-interop: registered"
+reset
+NSH
+cat >"$work/check.nsh" <<'NSH'
+@echo -off
+echo "pd-interop: smbios begins"
+smbiosview -t 0
+smbiosview -t 1
+smbiosview -t 2
+smbiosview -t 3
+smbiosview -t 11
+smbiosview -t 22
+echo "pd-interop: smbios ends"
+dmem 0xFFFC0 0x40
+echo "pd-interop: dmem ends"
+reset -s
+NSH
+
+run_qemu register
+grep -q "pd-interop: registered" "$work/register.log" || fail "the driver options were not registered"
+((failures == 0)) && run_qemu check
+log=$work/check.log
+
+section() { sed -n "/pd-interop: $1/,/pd-interop: $2/p" "$log"; }
+smbios=$(section "smbios begins" "smbios ends")
+legacy=$(section "smbios ends" "dmem ends")
+
+# expect_in TEXT PATTERN WHAT
+expect_in() {
+  if grep -qE -- "$2" <<<"$1"; then
+    echo "found $3: $(grep -m1 -E -- "$2" <<<"$1" | sed 's/^ *//')"
+  else
+    fail "$3 not found (pattern $2)"
+  fi
+}
+
+if ((failures == 0)); then
+  # Type 0: the release numbers the driver writes, 15.70.
+  expect_in "$smbios" "SystemBiosMajorRelease: *(0x)?0*F\b|SystemBiosMajorRelease: *15\b" "BIOS major release 0x0F"
+  expect_in "$smbios" "SystemBiosMinorRelease: *(0x)?0*46\b|SystemBiosMinorRelease: *70\b" "BIOS minor release 0x46"
+  # Type 1: the family string of the driver's identification.
+  expect_in "$smbios" "7E51_8142QD G=N L=CON B=QV S=" "system family"
+  # The identification bytes: the family string, then "Wisp 1.3F.46", the date "04/18/18".
+  dump_bytes=$(sed -n 's/^ *[0-9A-Fa-f]\{8\}: \(\([0-9A-Fa-f][0-9A-Fa-f][ -]\)\{16\}\).*/\1/p' <<<"$legacy" |
+    tr -d ' -\n' | tr a-f A-F)
+  expected_id=$(printf 'K47 R8M52\0' | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
+  expected_platform=$(printf 'Wisp 1.3F.46\0' | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
+  expected_date=$(printf '04/18/18' | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
+  [[ ${dump_bytes:0:20} == "$expected_id" ]] || fail "0xFFFC0 holds ${dump_bytes:0:20}, expected $expected_id"
+  [[ ${dump_bytes:32:26} == "$expected_platform" ]] || fail "0xFFFD0 holds ${dump_bytes:32:26}, expected $expected_platform"
+  [[ ${dump_bytes:106:16} == "$expected_date" ]] || fail "0xFFFF5 holds ${dump_bytes:106:16}, expected $expected_date"
+fi
+
+if ((failures > 0)); then
+  echo "---- check run console (last 80 lines) ----"
+  tail -n 80 "$log" 2>/dev/null
+  exit 1
+fi
+echo "OK: with the adapter, OVMF ran the driver's SMBIOS update and its ready-to-boot hooks"

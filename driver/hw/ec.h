@@ -24,6 +24,10 @@ EFI_STATUS EcIssueCommand(UINT8 Command);
 EFI_STATUS EcWriteByte(UINT8 Offset, UINT8 Value);
 EFI_STATUS EcReadByteEx(UINT8 Offset, UINT8* Value);
 UINT8 EcReadByte(UINT8 Offset);
+// Read-modify-write of one EC RAM byte: (byte AND NOT ClearMask) OR SetMask. When the read fails
+// nothing is written (a byte built from a failed read would clear bits it was not meant to
+// touch), and the read's status is returned.
+EFI_STATUS EcModifyByte(UINT8 Offset, UINT8 ClearMask, UINT8 SetMask);
 EFI_STATUS PmTimerDelay(UINT64 Microseconds);
 EFI_STATUS SyncRtcTimeToEc(VOID);
 

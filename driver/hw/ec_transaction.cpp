@@ -98,3 +98,12 @@ UINT8 EcReadByte(UINT8 Offset) {
   EcReadByteEx(Offset, &Value);
   return Value;
 }
+
+EFI_STATUS EcModifyByte(UINT8 Offset, UINT8 ClearMask, UINT8 SetMask) {
+  UINT8 Value = 0;
+  EFI_STATUS Status = EcReadByteEx(Offset, &Value);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  return EcWriteByte(Offset, static_cast<UINT8>((Value & ~ClearMask) | SetMask));
+}

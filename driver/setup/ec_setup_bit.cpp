@@ -7,14 +7,13 @@
 #include "setup/setup_hooks.h"
 #include "setup/setup_variable.h"
 
+// When the EC byte cannot be read it is left as it is.
 VOID UpdateEcControlBit(UINT8 Flag) {
-  UINT8 Value = EcReadByte(EC_SETUP_CONTROL);
   if (Flag != 0) {
-    Value &= (UINT8)~EC_SETUP_CONTROL_BIT;
+    EcModifyByte(EC_SETUP_CONTROL, EC_SETUP_CONTROL_BIT, 0);
   } else {
-    Value |= EC_SETUP_CONTROL_BIT;
+    EcModifyByte(EC_SETUP_CONTROL, 0, EC_SETUP_CONTROL_BIT);
   }
-  EcWriteByte(EC_SETUP_CONTROL, Value);
 }
 
 // A "Setup" too short to hold byte 88 counts as unreadable: EFI_NOT_FOUND, the EC untouched.

@@ -76,4 +76,24 @@ TEST(ProgramEcSetupBit, LeavesTheEcAloneWithoutByte88) {
   }
 }
 
+// A byte that could not be read is not written back: writing one built from the failed read's 0
+// would clear the bits the option does not own.
+TEST(ProgramEcSetupBit, WritesNothingWhenTheEcByteCannotBeRead) {
+  for (uint8_t option : {0, 1}) {
+    profile::Profile profile;
+    profile.ec.ram[0x44] = 0x10;
+    profile.ec.faults.never_output_full = true;
+    std::vector<uint8_t> setup = PatternSetup();
+    setup[88] = option;
+    AddSetup(profile, setup);
+    SimPlatform platform(profile);
+    ProgramEcSetupBit(nullptr, nullptr);
+    EXPECT_EQ(platform.machine().ec().ram()[0x44], 0x10) << "option " << int(option);
+    for (const auto& t : platform.machine().ec().Transactions()) {
+      EXPECT_NE(t.kind, sim::EcTransactionKind::kWrite)
+          << "a write reached the EC, option " << int(option);
+    }
+  }
+}
+
 }  // namespace

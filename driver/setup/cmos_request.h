@@ -21,7 +21,8 @@ VOID ProcessCmosRequestFlags(VOID);
 UINT8 IsEcRequestFlagSet(VOID);
 
 // Applies (kind bit 0 set) or withdraws the request in "Setup". "Setup" is written back only
-// when it was read whole; otherwise it is left as stored.
-VOID ApplySetupRequest(UINT8 Kind);
+// when it was read whole; otherwise it is left as stored and the read's failure is returned.
+// The result of the write itself is not looked at.
+EFI_STATUS ApplySetupRequest(UINT8 Kind);
 
 VOID UpdateEcControlBit(UINT8 Flag);

@@ -42,13 +42,17 @@ VOID WriteRequestForm(UINT8* Setup, const UINT16* Order, UINT8 Marker) {
   Setup[SETUP_MARKER_OFFSET] = Marker;
 }
 
+// A request whose "Setup" could not be read has not been applied: its state stays as it is, so
+// the next boot tries again.
 VOID ProcessActiveRequest(UINT8 Kind) {
   UINT8 State = CmosReadUpper(CMOS_REQUEST_STATE);
   for (const STATE_TRANSITION& Transition : kActiveTransitions) {
     if (Transition.State != State) {
       continue;
     }
-    ApplySetupRequest(Kind);
+    if (EFI_ERROR(ApplySetupRequest(Kind))) {
+      return;
+    }
     if (Transition.Next != State) {
       CmosWriteUpper(CMOS_REQUEST_STATE, Transition.Next);
     }
@@ -71,11 +75,12 @@ UINT8 IsEcRequestFlagSet(VOID) {
   return EcReadByte(EC_REQUEST_FLAG) & 0x01;
 }
 
-VOID ApplySetupRequest(UINT8 Kind) {
+EFI_STATUS ApplySetupRequest(UINT8 Kind) {
   UINT8 Setup[SETUP_VARIABLE_SIZE];
   UINTN Size;
-  if (EFI_ERROR(ReadSetupVariable(Setup, &Size, kRequestBytesEnd))) {
-    return;
+  EFI_STATUS Status = ReadSetupVariable(Setup, &Size, kRequestBytesEnd);
+  if (EFI_ERROR(Status)) {
+    return Status;
   }
   if ((Kind & 0x01) != 0) {
     WriteRequestForm(Setup, kAppliedOrder, 1);
@@ -87,6 +92,7 @@ VOID ApplySetupRequest(UINT8 Kind) {
     Setup[SETUP_REQUEST_OFFSET] = 0;
   }
   gRT->SetVariable(kSetupVariableName, &gSetupVariableGuid, SETUP_VARIABLE_ATTRIBUTES, Size, Setup);
+  return EFI_SUCCESS;
 }
 
 VOID ProcessCmosRequestFlags(VOID) {

@@ -136,8 +136,8 @@ TEST(CmosRequest, AppliedRequestIsAppliedAgainOnTheNextBoot) {
   EXPECT_EQ(platform.machine().cmos().Read(0xD5), 0xAA);
 }
 
-// "Setup" that cannot be read whole is never written back; the request state still moves on as
-// it would after a failed write, so a flagged request is applied again at the next boot.
+// "Setup" that cannot be read whole is never written back. A request that could not be applied
+// keeps its pending state, so the next boot tries again; a withdrawal still ends in idle.
 struct UnreadableCase {
   const char* name;
   std::optional<std::vector<uint8_t>> setup;
@@ -148,11 +148,12 @@ struct UnreadableCase {
 
 TEST(CmosRequest, UnreadableSetupIsLeftAsStored) {
   const UnreadableCase cases[] = {
-      {"missing, applying", std::nullopt, 0x01, 0x55, 0xAA},
+      {"missing, applying", std::nullopt, 0x01, 0x55, 0x55},
       {"missing, withdrawing", std::nullopt, 0x00, 0xAA, 0x5A},
-      {"larger than 415 bytes", PatternSetup(416), 0x01, 0x55, 0xAA},
+      {"larger than 415 bytes", PatternSetup(416), 0x01, 0x55, 0x55},
       {"larger than 415 bytes, withdrawing", PatternSetup(600), 0x00, 0xAA, 0x5A},
-      {"too short for the lists", PatternSetup(146), 0x01, 0xB0, 0xB1},
+      {"too short for the lists", PatternSetup(146), 0x01, 0xB0, 0xB0},
+      {"missing, applied already", std::nullopt, 0x01, 0xAA, 0xAA},
   };
   for (const UnreadableCase& c : cases) {
     profile::Profile profile = RequestProfile(c.ec_flag_byte, c.state, 0x01);

@@ -10,22 +10,39 @@ constexpr UINT64 kPmTimerPortRegister = 0xFED80364;
 constexpr UINT16 kDelayPort = 0x80;
 constexpr UINT64 kMicrosecondsPerDelayRead = 2;
 
-// Ticks to microseconds as ticks * 28 / 100, the product kept in 32 bits.
-UINT32 TicksToMicroseconds(UINT32 Ticks) {
-  return static_cast<UINT32>(Ticks * 28u) / 100u;
+// Consecutive readings lie far less than 2^24 ticks (4.7 s) apart, so the difference of two of
+// them, taken in 24 bits, is the time between them on a 24-bit and on a 32-bit timer alike, and
+// a wrap of either counter is counted right.
+constexpr UINT32 kReadingDifferenceMask = 0x00FFFFFF;
+// A running timer changes between any two readings (a tick is 0.28 us, a read about 1 us);
+// this many equal readings in a row mean it has stopped.
+constexpr UINT32 kStuckTimerReadings = 65536;
+
+// Ticks to microseconds as ticks * 28 / 100.
+UINT64 TicksToMicroseconds(UINT64 Ticks) {
+  return Ticks * 28u / 100u;
 }
 
-// A reading below the start is taken as one wrap of the counter.
-UINT32 ElapsedTicks(UINT32 Start, UINT32 Current) {
-  if (Current >= Start) {
-    return Current - Start;
-  }
-  return Current + (0xFFFFFFFFu - Start);
-}
+VOID DelayOnPort80(UINT64 Microseconds);
 
+// Sums the ticks between readings until they exceed the delay. A timer that has stopped would
+// hold the boot for ever: once it is seen to stand still, the rest of the wait is done on
+// port 0x80 reads instead.
 VOID DelayOnPmTimer(UINT16 TimerPort, UINT64 Microseconds) {
-  UINT32 Start = IoRead32(TimerPort);
-  while (TicksToMicroseconds(ElapsedTicks(Start, IoRead32(TimerPort))) <= Microseconds) {
+  UINT32 Previous = IoRead32(TimerPort);
+  UINT64 Elapsed = 0;
+  UINT32 Unchanged = 0;
+  while (TicksToMicroseconds(Elapsed) <= Microseconds) {
+    UINT32 Current = IoRead32(TimerPort);
+    UINT32 Difference = (Current - Previous) & kReadingDifferenceMask;
+    Previous = Current;
+    if (Difference != 0) {
+      Elapsed += Difference;
+      Unchanged = 0;
+    } else if (++Unchanged == kStuckTimerReadings) {
+      DelayOnPort80(Microseconds - TicksToMicroseconds(Elapsed));
+      return;
+    }
   }
 }
 

@@ -3,9 +3,13 @@
 namespace sim {
 
 PmTimer::PmTimer(const SimClock& clock, const profile::PmTimer& timer)
-    : clock_(clock), register_(timer.port), width_(timer.width == 32 ? 32 : 24) {}
+    : clock_(clock),
+      register_(timer.port),
+      width_(timer.width == 24 ? 24 : 32),
+      stuck_(timer.stuck) {}
 
 uint32_t PmTimer::Counter() const {
+  if (stuck_) return 0;
   const unsigned __int128 ticks =
       static_cast<unsigned __int128>(clock_.ns) * kFrequencyHz / kNsPerSecond;
   const uint64_t mask = (uint64_t{1} << width_) - 1;

@@ -1,6 +1,7 @@
 // The ACPI power-management timer: a free-running 24- or 32-bit counter at 3.579545 MHz, read
 // from an I/O port that the chipset's power-management register 0x64 (memory-mapped at
-// 0xFED80364) names. The register is writable, as on hardware: writing it moves the timer.
+// 0xFED80364) names. A stuck timer reads 0 for ever. The register is writable, as on hardware:
+// writing it moves the timer.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ class PmTimer {
  private:
   const SimClock& clock_;
   uint32_t register_ = 0;
-  unsigned width_ = 24;
+  unsigned width_ = 32;
+  bool stuck_ = false;
 };
 
 }  // namespace sim

@@ -63,6 +63,7 @@ void ApplyPmTimer(const Source& source, const toml::node& node, Profile& profile
     if (*width != 24 && *width != 32) reader.FailAt("width", "width must be 24 or 32");
     profile.pm_timer.width = static_cast<uint8_t>(*width);
   }
+  reader.ReadBool("stuck", profile.pm_timer.stuck);
   reader.Finish();
 }
 

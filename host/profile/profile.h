@@ -48,7 +48,8 @@ struct RealTimeClock {  // binary values; the CMOS device keeps them in BCD
 
 struct PmTimer {
   uint16_t port = 0x808;  // 0: no timer (the chipset register reads 0)
-  uint8_t width = 24;     // 24 or 32 bits
+  uint8_t width = 32;     // 24 or 32 bits
+  bool stuck = false;     // the counter never advances (a dead timer)
 };
 
 struct Battery {

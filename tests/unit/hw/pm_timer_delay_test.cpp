@@ -10,12 +10,12 @@ namespace {
 
 constexpr uint16_t kTimerPort = 0x808;
 
-// The delay's tick count: a reading below the start counts as one wrap of a 32-bit counter.
+// The ticks between two readings of a 32-bit counter, across a wrap too.
 uint32_t Elapsed(uint32_t start, uint32_t current) {
-  return current >= start ? current - start : current + (0xFFFFFFFFu - start);
+  return current - start;
 }
-uint32_t Microseconds(uint32_t ticks) {
-  return static_cast<uint32_t>(ticks * 28u) / 100u;
+uint64_t Microseconds(uint64_t ticks) {
+  return ticks * 28u / 100u;
 }
 
 class PmTimerDelayTest : public MachineTest {
@@ -79,6 +79,29 @@ TEST_F(PmTimerDelayTest, CountsAcrossTheCounterWrap) {
   EXPECT_LT(values.back(), values[0]);  // the counter wrapped during the delay
   ExpectStoppedAtFirstReadingPast(1000);
   ExpectMachineTimeSpent(before, 1000);
+}
+
+// A 24-bit counter wraps every 4.7 s; a delay across its wrap still waits its whole time.
+TEST_F(PmTimerDelayTest, CountsAcrossTheWrapOfA24BitCounter) {
+  profile_.pm_timer.width = 24;
+  Boot();
+  machine().Advance(((uint64_t{1} << 24) - 200) * sim::kNsPerSecond / sim::PmTimer::kFrequencyHz);
+  const uint64_t before = machine().TimeNs();
+  PmTimerDelay(1000);
+  const std::vector<uint32_t> values = TimerReadings();
+  ASSERT_GE(values.size(), 2u);
+  EXPECT_LT(values.back(), values[0]);
+  ExpectMachineTimeSpent(before, 1000);
+}
+
+// A timer that never advances ends its wait after 65,536 equal readings and delays on port 0x80
+// reads instead.
+TEST_F(PmTimerDelayTest, AStuckTimerFallsBackToPort80) {
+  profile_.pm_timer.stuck = true;
+  Boot();
+  EXPECT_EQ(PmTimerDelay(1000), EFI_SUCCESS);
+  EXPECT_EQ(trace().reads(kTimerPort), 65537u);
+  EXPECT_EQ(trace().reads(0x80), 500u);
 }
 
 TEST_F(PmTimerDelayTest, WithoutTimerPortReadsPort80OncePerTwoMicroseconds) {

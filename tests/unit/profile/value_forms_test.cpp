@@ -94,6 +94,8 @@ port = 0
   EXPECT_EQ(p.ec.battery.device_name.size(), 32u);
   EXPECT_EQ(p.rtc.hours, 23);
   EXPECT_EQ(p.pm_timer.port, 0);
+  EXPECT_EQ(p.pm_timer.width, 32) << "a profile without a width gets the 32-bit timer";
+  EXPECT_FALSE(p.pm_timer.stuck);
 }
 
 TEST(MachineState, BatteryDateForms) {

@@ -67,7 +67,9 @@ VOID EFIAPI RecordResumeSwSmi(EFI_EVENT, VOID*) {
     // No instance at all: there is nothing to record the entry with.
     return;
   }
-  if (mLatestBootScriptSave == Cached) {
+  // A failed look-up of the cached instance leaves nothing to compare with; the instance just
+  // located was found under the boot-script-save GUID, so it takes that protocol's arguments.
+  if (Cached == nullptr || mLatestBootScriptSave == Cached) {
     mLatestBootScriptSave->Write(mLatestBootScriptSave, EFI_ACPI_S3_RESUME_SCRIPT_TABLE,
                                  EFI_BOOT_SCRIPT_IO_WRITE_OPCODE, EfiBootScriptWidthUint8,
                                  (UINT64)0xB2, (UINTN)1, &Value);

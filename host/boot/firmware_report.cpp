@@ -82,17 +82,24 @@ json SmbiosSection(const ReportInputs& in) {
   return structures;
 }
 
-json ScriptSection(const ReportInputs& in) {
+// The script's entries, or the calls it refused; a refused call's fields are shown as they were
+// passed, whatever they hold.
+json ScriptSection(const std::vector<ScriptEntry>& list) {
   json entries = json::array();
-  for (const ScriptEntry& e : in.firmware.s3_script()) {
-    entries.push_back({{"source", e.source},
-                       {"opcode", e.opcode},
-                       {"operation", e.opcode == 0 ? "io-write" : "other"},
-                       {"width_bits", 8u << e.width},
-                       {"address", HexByte(e.address, 2)},
-                       {"count", e.count},
-                       {"data", Hex(e.data.data(), e.data.size())},
-                       {"status", StatusText(e.status)}});
+  for (const ScriptEntry& e : list) {
+    json entry = {{"source", e.source},
+                  {"opcode", e.opcode},
+                  {"operation", e.opcode == 0 ? "io-write" : "other"},
+                  {"address", HexByte(e.address, 2)},
+                  {"count", e.count},
+                  {"data", Hex(e.data.data(), e.data.size())},
+                  {"status", StatusText(e.status)}};
+    if (e.width <= EfiBootScriptWidthUint64) {
+      entry["width_bits"] = 8u << e.width;
+    } else {
+      entry["width"] = e.width;
+    }
+    entries.push_back(std::move(entry));
   }
   return entries;
 }
@@ -139,7 +146,8 @@ void AddFirmwareSections(const ReportInputs& in, json& report) {
   report["variables"] = VariableWritesSection(in);
   report["variable_store"] = VariableStoreSection(in);
   report["smbios"] = SmbiosSection(in);
-  report["s3_script"] = ScriptSection(in);
+  report["s3_script"] = ScriptSection(in.firmware.s3_script());
+  report["s3_script_refused"] = ScriptSection(in.firmware.s3_script_refused());
   report["leaks"] = PoolSection(in, false);
   report["pool_kept"] = PoolSection(in, true);
   json bad = json::array();

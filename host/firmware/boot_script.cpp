@@ -22,7 +22,7 @@ BootScriptRecorder& Recorder() {
 // Reads the I/O write's variable part (width, address, count, buffer) and records it.
 EFI_STATUS RecordFromArgs(ScriptEntry entry, __builtin_ms_va_list& args) {
   if (entry.opcode != EFI_BOOT_SCRIPT_IO_WRITE_OPCODE) {
-    return Recorder().RecordOther(std::move(entry));
+    return Recorder().Refuse(std::move(entry), EFI_UNSUPPORTED);
   }
   entry.width = __builtin_va_arg(args, UINT32);
   entry.address = __builtin_va_arg(args, UINT64);
@@ -31,15 +31,14 @@ EFI_STATUS RecordFromArgs(ScriptEntry entry, __builtin_ms_va_list& args) {
   return Recorder().RecordIoWrite(std::move(entry), buffer);
 }
 
-EFI_STATUS EFIAPI BootScriptWrite(EFI_BOOT_SCRIPT_SAVE_PROTOCOL*, UINT16 table, UINT16 opcode,
+EFI_STATUS EFIAPI BootScriptWrite(EFI_BOOT_SCRIPT_SAVE_PROTOCOL* self, UINT16 table, UINT16 opcode,
                                   ...) {
   ScriptEntry entry;
   entry.source = "boot-script-save";
   entry.table_name = table;
   entry.opcode = opcode;
-  if (table != EFI_ACPI_S3_RESUME_SCRIPT_TABLE) {
-    entry.status = EFI_INVALID_PARAMETER;
-    return Recorder().RecordOther(std::move(entry));
+  if (self != Recorder().boot_script_save() || table != EFI_ACPI_S3_RESUME_SCRIPT_TABLE) {
+    return Recorder().Refuse(std::move(entry), EFI_INVALID_PARAMETER);
   }
   // The last named argument is 16 bits wide; under the UEFI calling convention every argument
   // takes a full 8-byte slot, so the variable part still starts at the next slot.
@@ -59,10 +58,13 @@ EFI_STATUS EFIAPI BootScriptCloseTable(EFI_BOOT_SCRIPT_SAVE_PROTOCOL*, UINT16,
   return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI S3SaveStateWrite(const EFI_S3_SAVE_STATE_PROTOCOL*, UINTN opcode, ...) {
+EFI_STATUS EFIAPI S3SaveStateWrite(const EFI_S3_SAVE_STATE_PROTOCOL* self, UINTN opcode, ...) {
   ScriptEntry entry;
   entry.source = "s3-save-state";
   entry.opcode = opcode;
+  if (self != Recorder().s3_save_state()) {
+    return Recorder().Refuse(std::move(entry), EFI_INVALID_PARAMETER);
+  }
   __builtin_ms_va_list args;
   __builtin_ms_va_start(args, opcode);
   EFI_STATUS status = RecordFromArgs(std::move(entry), args);
@@ -85,27 +87,26 @@ BootScriptRecorder::BootScriptRecorder() {
   s3_.Compare = reinterpret_cast<void*>(&S3SaveStateUnsupported);
 }
 
+// An I/O write needs a known width, 1 to kMaxCount elements, a buffer, and ports that all lie
+// in the 64 KiB I/O space.
 EFI_STATUS BootScriptRecorder::RecordIoWrite(ScriptEntry entry, const void* buffer) {
+  constexpr uint64_t kIoSpaceEnd = 0x10000;
   if (entry.width > EfiBootScriptWidthUint64 || entry.count == 0 || entry.count > kMaxCount ||
-      buffer == nullptr) {
-    entry.status = EFI_INVALID_PARAMETER;
-  } else {
-    size_t bytes = entry.count << entry.width;
-    auto* p = static_cast<const uint8_t*>(buffer);
-    entry.data.assign(p, p + bytes);
-    entry.status = EFI_SUCCESS;
+      buffer == nullptr || entry.address >= kIoSpaceEnd ||
+      (entry.count << entry.width) > kIoSpaceEnd - entry.address) {
+    return Refuse(std::move(entry), EFI_INVALID_PARAMETER);
   }
-  EFI_STATUS status = entry.status;
+  size_t bytes = entry.count << entry.width;
+  auto* p = static_cast<const uint8_t*>(buffer);
+  entry.data.assign(p, p + bytes);
+  entry.status = EFI_SUCCESS;
   entries_.push_back(std::move(entry));
-  return status;
+  return EFI_SUCCESS;
 }
 
-EFI_STATUS BootScriptRecorder::RecordOther(ScriptEntry entry) {
-  if (entry.status == EFI_SUCCESS) {
-    entry.status = EFI_UNSUPPORTED;
-  }
-  EFI_STATUS status = entry.status;
-  entries_.push_back(std::move(entry));
+EFI_STATUS BootScriptRecorder::Refuse(ScriptEntry entry, EFI_STATUS status) {
+  entry.status = status;
+  refused_.push_back(std::move(entry));
   return status;
 }
 

@@ -1,6 +1,8 @@
 // The boot-script-save and S3 save-state protocols of the simulated firmware: they record the
 // S3 resume script entries they are given. I/O writes are understood; other op-codes are
-// recorded as such and answered EFI_UNSUPPORTED, as their argument lists are not read.
+// answered EFI_UNSUPPORTED, as their argument lists are not read. Every argument is checked as
+// the firmware service checks it; a call that is refused adds nothing to the script and is kept
+// apart, with its status, for the report.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,7 @@ struct ScriptEntry {
   std::string source;       // "boot-script-save" or "s3-save-state"
   uint16_t table_name = 0;  // boot-script-save only
   uint64_t opcode = 0;
-  uint32_t width = 0;
+  uint32_t width = 0;  // as passed; only 0 to 3 (8 to 64 bits) are ever recorded
   uint64_t address = 0;
   uint64_t count = 0;
   std::vector<uint8_t> data;  // count elements of the width
@@ -39,13 +41,16 @@ class BootScriptRecorder {
 
   // Records an I/O write; `buffer` holds count elements of the width.
   EFI_STATUS RecordIoWrite(ScriptEntry entry, const void* buffer);
-  EFI_STATUS RecordOther(ScriptEntry entry);
+  // Keeps a call that the script does not take, answered with `status`.
+  EFI_STATUS Refuse(ScriptEntry entry, EFI_STATUS status);
   const std::vector<ScriptEntry>& entries() const { return entries_; }
+  const std::vector<ScriptEntry>& refused() const { return refused_; }
 
  private:
   EFI_BOOT_SCRIPT_SAVE_PROTOCOL save_{};
   EFI_S3_SAVE_STATE_PROTOCOL s3_{};
   std::vector<ScriptEntry> entries_;
+  std::vector<ScriptEntry> refused_;
 };
 
 }  // namespace sim

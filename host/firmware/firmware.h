@@ -80,6 +80,7 @@ class Firmware {
   const std::vector<Dispatch>& dispatch_log() const { return events_.dispatch_log(); }
   const std::vector<TplMisuse>& tpl_misuse() const { return events_.tpl_misuse(); }
   const std::vector<ScriptEntry>& s3_script() const { return boot_script_.entries(); }
+  const std::vector<ScriptEntry>& s3_script_refused() const { return boot_script_.refused(); }
   const std::vector<UnsupportedCall>& unsupported_calls() const { return unsupported_calls_; }
   SmbiosStore& smbios() { return smbios_; }
   Faults& faults() { return faults_; }

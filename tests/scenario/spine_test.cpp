@@ -58,6 +58,23 @@ TEST(Spine, ReadyToBootRecordsTheResumeSmiBeforeTheHookList) {
   EXPECT_EQ(entry["data"], "EA");
 }
 
+// Whichever protocol call fails, the resume entry is either recorded in full or not at all: the
+// driver never calls the boot-script protocol with the save-state protocol's arguments.
+TEST(Spine, AFailedProtocolLookupNeverGarblesTheResumeEntry) {
+  for (int n = 1; n <= 60; ++n) {
+    json report =
+        Boot(DefaultWith("[faults]\nfail_protocol_call = " + std::to_string(n) + "\n"))[0];
+    EXPECT_TRUE(report["s3_script_refused"].empty()) << "protocol call " << n << " failing";
+    ASSERT_LE(report["s3_script"].size(), 1u) << "protocol call " << n << " failing";
+    for (const json& e : report["s3_script"]) {
+      EXPECT_EQ(e["source"], "boot-script-save");
+      EXPECT_EQ(e["width_bits"], 8);
+      EXPECT_EQ(e["address"], "0xB2");
+      EXPECT_EQ(e["data"], "EA");
+    }
+  }
+}
+
 TEST(Spine, EveryReadyToBootSignalAddsTheResumeEntryAgain) {
   json report = Boot(DefaultWith("[boot]\nready_to_boot_signals = 3\n"))[0];
   ASSERT_EQ(report["s3_script"].size(), 3u);

@@ -10,14 +10,19 @@ namespace {
 
 using ResumeSmiTest = CoreTest;
 
-TEST_F(ResumeSmiTest, UsesTheSaveStateFormOnceTheInstanceHasBeenReplaced) {
+TEST_F(ResumeSmiTest, UsesTheSaveStateFormOnlyOnceTheInstanceHasBeenReplaced) {
   RecordResumeSwSmi(nullptr, nullptr);  // no instance anywhere: nothing to call
   EXPECT_TRUE(fw->s3_script().empty());
 
   EFI_HANDLE script = fw->InstallProfileProtocol({"boot-script-save", {}});
+  // The second look-up (the cache's) fails once: the instance just found still gets its own
+  // protocol's arguments.
+  fw->faults().FailNth(sim::Faults::kProtocolCall, 2);
+  RecordResumeSwSmi(nullptr, nullptr);
+  EXPECT_TRUE(fw->s3_script_refused().empty());
   RecordResumeSwSmi(nullptr, nullptr);
   RecordResumeSwSmi(nullptr, nullptr);
-  ASSERT_EQ(fw->s3_script().size(), 2u);
+  ASSERT_EQ(fw->s3_script().size(), 3u);
   for (const sim::ScriptEntry& e : fw->s3_script()) {
     EXPECT_EQ(e.source, "boot-script-save");
     EXPECT_EQ(e.table_name, 0u);
@@ -35,7 +40,7 @@ TEST_F(ResumeSmiTest, UsesTheSaveStateFormOnceTheInstanceHasBeenReplaced) {
   fw->UninstallProtocol(script, gEfiBootScriptSaveProtocolGuid, old_interface);
   fw->InstallProfileProtocol({"s3-save-state", gEfiBootScriptSaveProtocolGuid});
   RecordResumeSwSmi(nullptr, nullptr);
-  ASSERT_EQ(fw->s3_script().size(), 3u);
+  ASSERT_EQ(fw->s3_script().size(), 4u);
   const sim::ScriptEntry& last = fw->s3_script().back();
   EXPECT_EQ(last.source, "s3-save-state");
   EXPECT_EQ(last.address, 0xB2u);

@@ -21,17 +21,24 @@ TEST_F(BootScriptTest, BootScriptSaveRecordsIoWrites) {
   EXPECT_EQ(p->Write(p, 1, 0, EfiBootScriptWidthUint8, UINT64{0xB2}, UINTN{1}, &smi),
             EFI_INVALID_PARAMETER)
       << "only the S3 resume table";
+  EFI_BOOT_SCRIPT_SAVE_PROTOCOL other = *p;
+  EXPECT_EQ(other.Write(&other, 0, 0, EfiBootScriptWidthUint8, UINT64{0xB2}, UINTN{1}, &smi),
+            EFI_INVALID_PARAMETER)
+      << "an instance that is not the protocol's own";
   const auto& s = fw->s3_script();
-  ASSERT_EQ(s.size(), 4u);
+  ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].source, "boot-script-save");
   EXPECT_EQ(s[0].address, 0xB2u);
   EXPECT_EQ(s[0].count, 1u);
   EXPECT_EQ(s[0].data, std::vector<uint8_t>{0xEA});
   EXPECT_EQ(s[1].width, 1u);
   EXPECT_EQ(s[1].data, (std::vector<uint8_t>{0x34, 0x12, 0xCD, 0xAB}));
-  EXPECT_EQ(s[2].opcode, 5u);
-  EXPECT_EQ(s[2].status, EFI_UNSUPPORTED);
-  EXPECT_EQ(s[3].table_name, 1u);
+  const auto& refused = fw->s3_script_refused();
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[0].opcode, 5u);
+  EXPECT_EQ(refused[0].status, EFI_UNSUPPORTED);
+  EXPECT_EQ(refused[1].table_name, 1u);
+  EXPECT_EQ(refused[2].status, EFI_INVALID_PARAMETER);
 }
 
 TEST_F(BootScriptTest, S3SaveStateTakesNoTableName) {
@@ -50,17 +57,22 @@ TEST_F(BootScriptTest, S3SaveStateTakesNoTableName) {
   } bad[] = {{"no buffer", EfiBootScriptWidthUint8, 1, nullptr},
              {"unknown width", 9, 1, &smi},
              {"zero count", EfiBootScriptWidthUint8, 0, &smi},
-             {"huge count", EfiBootScriptWidthUint8, UINTN{1} << 40, &smi}};
+             {"huge count", EfiBootScriptWidthUint8, UINTN{1} << 40, &smi},
+             {"width far out of range", 0xB2, 1, &smi}};
   for (const auto& c : bad) {
     EXPECT_EQ(p->Write(p, UINTN{0}, c.width, UINT64{0xB2}, c.count, c.buffer),
               EFI_INVALID_PARAMETER)
         << c.what;
   }
+  UINT32 wide[2] = {1, 2};
+  EXPECT_EQ(p->Write(p, UINTN{0}, EfiBootScriptWidthUint32, UINT64{0xFFFC}, UINTN{2}, wide),
+            EFI_INVALID_PARAMETER)
+      << "ports past the end of the I/O space";
   const auto& s = fw->s3_script();
-  ASSERT_EQ(s.size(), 5u);
+  ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].source, "s3-save-state");
   EXPECT_EQ(s[0].data, std::vector<uint8_t>{0xEA});
-  EXPECT_TRUE(s[4].data.empty());
+  EXPECT_EQ(fw->s3_script_refused().size(), std::size(bad) + 1);
 }
 
 TEST_F(BootScriptTest, S3SaveStateCanStandUnderTheBootScriptGuid) {

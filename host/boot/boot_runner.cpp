@@ -42,9 +42,7 @@ void SeedVariables(const profile::Profile& machine, BootState& state) {
   if (state.variables_seeded) {
     return;
   }
-  for (const profile::Variable& v : machine.variables) {
-    state.variables.Set(v.name, v.guid, v.attributes, v.data.size(), v.data.data());
-  }
+  state.variables.PutProfileVariables(machine.variables);
   state.variables_seeded = true;
 }
 

@@ -8,6 +8,8 @@
 namespace sim {
 
 nlohmann::json RunBootSession(const profile::Profile& machine, const SessionOptions& options) {
+  // A profile whose variables the store cannot hold is refused before anything runs.
+  VariableStore{machine.variables};
   DriverModule module(options.module_path.empty() ? DefaultDriverModulePath()
                                                   : options.module_path);
   BootState state = options.state_dir ? BootState::Load(*options.state_dir) : BootState{};

@@ -1,5 +1,5 @@
 // What one boot leaves for the next: the variable store and the CMOS RAM, kept in memory for a
-// run of boots and, with a state folder, in files between runs.
+// run of boots and, with a state folder, in one file between runs.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,13 @@ struct BootState {
   bool variables_seeded = false;             // the profile's variables have been put in
   std::optional<std::vector<uint8_t>> cmos;  // none: the profile's CMOS
 
-  // Reads the state folder; a missing folder or file is an empty state, a damaged file throws.
+  // Reads the state folder: a missing folder is an empty state; a damaged state file, or a
+  // path that is not a folder, throws std::runtime_error naming it. Temporary files that a
+  // killed run left behind are removed. A folder in the older three-file layout is read too.
   static BootState Load(const std::filesystem::path& dir);
-  // Writes each file atomically (a temporary file renamed over the old one).
+  // Writes the whole state as one file, replaced atomically and durably, so that a kill at any
+  // moment leaves the state of the boot before or of this one, never a mix; then removes the
+  // files of the older layout.
   void Save(const std::filesystem::path& dir) const;
 };
 

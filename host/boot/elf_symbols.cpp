@@ -1,5 +1,7 @@
 #include "boot/elf_symbols.h"
 
+#include "support/read_file.h"
+
 #include <cxxabi.h>
 #include <elf.h>
 
@@ -25,10 +27,14 @@ std::string Demangle(const char* name) {
   return text;
 }
 
+// A driver module is a few MiB at most.
+constexpr size_t kMaxModuleBytes = 256 << 20;
+
 template <typename T>
-const T* At(const std::vector<char>& file, uint64_t offset, uint64_t count = 1) {
+const T* At(const std::string& path, const std::vector<uint8_t>& file, uint64_t offset,
+            uint64_t count = 1) {
   if (offset > file.size() || count > (file.size() - offset) / sizeof(T)) {
-    throw std::runtime_error("truncated ELF file");
+    throw std::runtime_error(path + ": truncated ELF file");
   }
   return reinterpret_cast<const T*>(file.data() + offset);
 }
@@ -36,27 +42,26 @@ const T* At(const std::vector<char>& file, uint64_t offset, uint64_t count = 1) 
 }  // namespace
 
 ElfSymbols::ElfSymbols(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto* header = At<Elf64_Ehdr>(file, 0);
+  const std::vector<uint8_t> file = ReadFileBounded(path, kMaxModuleBytes);
+  const auto* header = At<Elf64_Ehdr>(path, file, 0);
   if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
       header->e_ident[EI_CLASS] != ELFCLASS64) {
     throw std::runtime_error(path + ": not a 64-bit ELF file");
   }
-  const auto* sections = At<Elf64_Shdr>(file, header->e_shoff, header->e_shnum);
+  const auto* sections = At<Elf64_Shdr>(path, file, header->e_shoff, header->e_shnum);
   for (unsigned i = 0; i < header->e_shnum; ++i) {
     if (sections[i].sh_type != SHT_SYMTAB || sections[i].sh_link >= header->e_shnum) {
       continue;
     }
     const Elf64_Shdr& strings = sections[sections[i].sh_link];
     size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
-    const auto* syms = At<Elf64_Sym>(file, sections[i].sh_offset, count);
+    const auto* syms = At<Elf64_Sym>(path, file, sections[i].sh_offset, count);
     for (size_t s = 0; s < count; ++s) {
       if (ELF64_ST_TYPE(syms[s].st_info) != STT_FUNC || syms[s].st_value == 0 ||
           syms[s].st_name >= strings.sh_size) {
         continue;
       }
-      const char* name = At<char>(file, strings.sh_offset + syms[s].st_name);
+      const char* name = At<char>(path, file, strings.sh_offset + syms[s].st_name);
       size_t room = strings.sh_size - syms[s].st_name;
       if (strnlen(name, room) == room) {
         continue;

@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -18,30 +18,38 @@ namespace {
   throw std::runtime_error(file.string() + ": " + what);
 }
 
-void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+// Crash-safety tests set PD_CRASH_AT_WRITE_POINT=N: the Nth point below that this process
+// passes kills it outright, as a power cut or kill -9 would at that moment.
+void CrashPoint() {
+  static const long target = [] {
+    const char* text = std::getenv("PD_CRASH_AT_WRITE_POINT");
+    return text != nullptr ? std::strtol(text, nullptr, 10) : 0L;
+  }();
+  static long passed = 0;
+  if (target > 0 && ++passed == target) {
+    raise(SIGKILL);
+  }
+}
+
+void WriteSome(int fd, const uint8_t* bytes, size_t size) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    ssize_t n = write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw std::runtime_error(std::strerror(errno));
     done += static_cast<size_t>(n);
   }
 }
 
-}  // namespace
-
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    Fail(file, "cannot open for reading");
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    Fail(file, "read error");
-  }
-  return bytes;
+// Written in two halves, so that a kill can also leave a half-written file.
+void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  const size_t half = bytes.size() / 2;
+  WriteSome(fd, bytes.data(), half);
+  CrashPoint();
+  WriteSome(fd, bytes.data() + half, bytes.size() - half);
 }
+
+}  // namespace
 
 void WriteFileAtomically(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
   std::filesystem::path temp = file;
@@ -51,7 +59,9 @@ void WriteFileAtomically(const std::filesystem::path& file, const std::vector<ui
     Fail(temp, std::string("cannot create: ") + std::strerror(errno));
   }
   try {
+    CrashPoint();
     WriteAll(fd, bytes);
+    CrashPoint();
     if (fsync(fd) != 0) throw std::runtime_error(std::strerror(errno));
   } catch (const std::runtime_error& e) {
     close(fd);
@@ -59,6 +69,7 @@ void WriteFileAtomically(const std::filesystem::path& file, const std::vector<ui
     Fail(temp, std::string("cannot write: ") + e.what());
   }
   close(fd);
+  CrashPoint();
   if (rename(temp.c_str(), file.c_str()) != 0) {
     int err = errno;
     unlink(temp.c_str());
@@ -67,10 +78,12 @@ void WriteFileAtomically(const std::filesystem::path& file, const std::vector<ui
   // Make the rename itself durable.
   std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  CrashPoint();
   if (dir >= 0) {
     fsync(dir);
     close(dir);
   }
+  CrashPoint();
 }
 
 }  // namespace sim

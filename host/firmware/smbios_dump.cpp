@@ -6,11 +6,15 @@
 #include <string>
 
 #include "firmware/atomic_file.h"
+#include "support/read_file.h"
 #include "firmware/smbios_store.h"
 
 namespace sim {
 
 namespace {
+
+// A structure table is addressed by a 32-bit length at most; real ones are a few KiB.
+constexpr size_t kMaxDumpBytes = 16 << 20;
 
 constexpr size_t kEntryPoint2Size = 0x1F;
 constexpr size_t kEntryPoint3Size = 0x18;
@@ -95,7 +99,7 @@ TableSpan ParseEntryPoint(const std::filesystem::path& file, const std::vector<u
 }  // namespace
 
 void SmbiosStore::LoadDump(const std::filesystem::path& file) {
-  std::vector<uint8_t> b = ReadWholeFile(file);
+  std::vector<uint8_t> b = ReadFileBounded(file, kMaxDumpBytes);
   TableSpan span = ParseEntryPoint(file, b);
   std::vector<SmbiosStructure> loaded;
   size_t at = span.offset;

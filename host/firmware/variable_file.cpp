@@ -9,11 +9,15 @@
 #include <stdexcept>
 
 #include "firmware/atomic_file.h"
+#include "support/read_file.h"
 #include "firmware/variable_store.h"
 
 namespace sim {
 
 namespace {
+
+// A full store with the per-variable overhead of the file fits well within this.
+constexpr size_t kMaxStateFileBytes = 4 << 20;
 
 constexpr char kMagic[8] = {'S', 'I', 'M', 'V', 'A', 'R', 'S', '1'};
 
@@ -77,7 +81,7 @@ VariableStore::Entry ReadEntry(Reader& r) {
 
 }  // namespace
 
-void VariableStore::Save(const std::filesystem::path& file) const {
+std::vector<uint8_t> VariableStore::Serialize() const {
   std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
   std::vector<Entry> kept;
   for (auto& e : Entries()) {
@@ -97,11 +101,19 @@ void VariableStore::Save(const std::filesystem::path& file) const {
     out.insert(out.end(), e.data.begin(), e.data.end());
   }
   PutU32(out, Crc32(out.data(), out.size()));
-  WriteFileAtomically(file, out);
+  return out;
+}
+
+void VariableStore::Save(const std::filesystem::path& file) const {
+  WriteFileAtomically(file, Serialize());
 }
 
 void VariableStore::Load(const std::filesystem::path& file) {
-  std::vector<uint8_t> bytes = ReadWholeFile(file);
+  Deserialize(ReadFileBounded(file, kMaxStateFileBytes), file);
+}
+
+void VariableStore::Deserialize(const std::vector<uint8_t>& bytes,
+                                const std::filesystem::path& file) {
   if (bytes.size() < sizeof kMagic + 8) {
     Reader(file, bytes, 0).Fail("too short to hold a header and a checksum");
   }

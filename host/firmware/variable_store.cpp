@@ -1,6 +1,7 @@
 #include "firmware/variable_store.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,12 +21,26 @@ std::string Narrow(const std::u16string& s) {
 }  // namespace
 
 VariableStore::VariableStore(const std::vector<profile::Variable>& variables) {
+  PutProfileVariables(variables);
+}
+
+void VariableStore::PutProfileVariables(const std::vector<profile::Variable>& variables) {
   for (const auto& v : variables) {
     EFI_STATUS status = Set(v.name, v.guid, v.attributes, v.data.size(), v.data.data());
-    if (EFI_ERROR(status)) {
-      throw std::invalid_argument("variable \"" + Narrow(v.name) + "\" " + GuidText(v.guid) +
-                                  " refused by the variable store");
+    if (!EFI_ERROR(status)) continue;
+    std::string what = "the variable store refuses \"" + Narrow(v.name) + "\": ";
+    if (status == EFI_OUT_OF_RESOURCES) {
+      what += FootprintOf(v.name, v.data.size()) > kMaxVariableSize
+                  ? "its name and data take " + std::to_string(FootprintOf(v.name, v.data.size())) +
+                        " bytes, more than the " + std::to_string(kMaxVariableSize) +
+                        " one variable may take"
+                  : "the store's " + std::to_string(kMaxTotalSize) + " bytes are full";
+    } else {
+      char attributes[16];
+      std::snprintf(attributes, sizeof attributes, "0x%X", v.attributes);
+      what += std::string("attributes ") + attributes + " are not accepted";
     }
+    profile::FailAt(v.origin, what);
   }
 }
 

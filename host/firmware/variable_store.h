@@ -31,9 +31,11 @@ class VariableStore {
   static constexpr size_t kMaxTotalSize = 0x40000;
 
   VariableStore() = default;
-  // The profile's variables, put in as SetVariable would (throws std::invalid_argument naming
-  // the variable when one would be refused).
+  // The profile's variables, put in as SetVariable would (throws profile::ProfileError at the
+  // variable's place in the profile when the store refuses one).
   explicit VariableStore(const std::vector<profile::Variable>& variables);
+  // The same on a store that may hold variables already.
+  void PutProfileVariables(const std::vector<profile::Variable>& variables);
 
   EFI_STATUS Get(const std::u16string& name, const EFI_GUID& guid, uint32_t* attrs, UINTN* size,
                  void* data) const;
@@ -47,6 +49,10 @@ class VariableStore {
   void Load(const std::filesystem::path& file);
   // Writes a temporary file beside the target, flushes it and renames it over the target.
   void Save(const std::filesystem::path& file) const;
+  // The same contents as bytes: the file's layout, and its reading from bytes that came from
+  // `file` (named in errors).
+  std::vector<uint8_t> Serialize() const;
+  void Deserialize(const std::vector<uint8_t>& bytes, const std::filesystem::path& file);
 
   std::vector<Entry> Entries() const;  // ordered by name, then GUID
   size_t total_size() const;

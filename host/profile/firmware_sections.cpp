@@ -118,6 +118,7 @@ void ApplyVariables(const Source& source, const toml::node& node, Profile& profi
   ForEachTable(source, node, "variables", [&](const toml::table& table, const std::string& path) {
     TableReader reader(source, table, path);
     Variable variable = ReadVariable(reader);
+    variable.origin = {source.name, path, table.source().begin.line};
     for (const Variable& other : added) {
       if (SameVariable(other, variable)) {
         Fail(source, path + ".name", "duplicate: this name and GUID are given twice", &table);

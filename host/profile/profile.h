@@ -81,11 +81,19 @@ struct EmbeddedController {
   Battery battery;
 };
 
+// Where in a profile a value was written, for errors found after the profile was read.
+struct Origin {
+  std::string file;
+  std::string key;
+  uint32_t line = 0;  // 0: unknown
+};
+
 struct Variable {
   std::u16string name;
   EFI_GUID guid{};
   uint32_t attributes = 0;
   Bytes data;
+  Origin origin;
 };
 
 struct Hob {
@@ -140,6 +148,9 @@ struct Profile {
 
   std::vector<BootOverride> boot_overrides;
 };
+
+// A ProfileError about a value read earlier, at the place it was written.
+[[noreturn]] void FailAt(const Origin& origin, const std::string& what);
 
 // Reads a profile file; throws ProfileError unless the whole file (and what it includes) is valid.
 Profile LoadProfile(const std::filesystem::path& file);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "profile/sections.h"
+#include "support/read_file.h"
 
 namespace profile {
 namespace {
@@ -44,12 +45,15 @@ toml::table ParseToml(std::string_view text, const Source& source) {
   }
 }
 
+// A profile is a small text file; anything larger (or a device that never ends) is refused.
+constexpr size_t kMaxProfileBytes = 4 << 20;
+
 std::string ReadFile(const std::filesystem::path& file, const std::string& key) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ProfileError(file.string(), key, "cannot read the file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  try {
+    return sim::ReadTextFileBounded(file, kMaxProfileBytes);
+  } catch (const sim::FileError& e) {
+    throw ProfileError(file.string(), key, e.problem());
+  }
 }
 
 Profile Build(std::string_view text, const Source& source,
@@ -59,11 +63,18 @@ Profile BuildBase(const Source& source, const toml::node& node,
                   std::vector<std::filesystem::path>& chain) {
   const std::string name = NodeString(source, "include", node);
   const std::filesystem::path file = (source.folder / name).lexically_normal();
-  if (!std::filesystem::is_regular_file(file)) {
-    Fail(source, "include", "no such file: " + file.string(), &node);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) {
+    Fail(source, "include",
+         error && error != std::errc::no_such_file_or_directory
+             ? "cannot open " + file.string() + ": " + error.message()
+             : "no such file: " + file.string(),
+         &node);
   }
   for (const auto& outer : chain) {
-    if (std::filesystem::equivalent(outer, file)) Fail(source, "include", "include cycle", &node);
+    if (std::filesystem::equivalent(outer, file, error)) {
+      Fail(source, "include", "include cycle", &node);
+    }
   }
   if (chain.size() >= kMaxIncludeDepth) Fail(source, "include", "includes nest too deep", &node);
   chain.push_back(file);
@@ -92,7 +103,8 @@ Profile Build(std::string_view text, const Source& source,
 Profile ParseProfile(std::string_view toml_text, std::string source_name) {
   const std::filesystem::path folder = std::filesystem::path(source_name).parent_path();
   std::vector<std::filesystem::path> chain;
-  if (std::filesystem::is_regular_file(source_name)) chain.push_back(source_name);
+  std::error_code error;
+  if (std::filesystem::is_regular_file(source_name, error)) chain.push_back(source_name);
   return Build(toml_text, Source{std::move(source_name), folder}, chain);
 }
 

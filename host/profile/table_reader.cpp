@@ -46,6 +46,12 @@ void Fail(const Source& source, const std::string& key, const std::string& what,
   throw ProfileError(source.name, key, text);
 }
 
+void FailAt(const Origin& origin, const std::string& what) {
+  std::string text = what;
+  if (origin.line != 0) text += " (line " + std::to_string(origin.line) + ")";
+  throw ProfileError(origin.file, origin.key, text);
+}
+
 uint64_t NodeUnsigned(const Source& source, const std::string& key, const toml::node& node,
                       uint64_t max) {
   const auto* value = node.as_integer();

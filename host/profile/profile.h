@@ -107,6 +107,52 @@ struct ProtocolInstall {
   EFI_GUID guid{};
 };
 
+// One node of a device path as a profile writes it; the host builds the binary path.
+struct DevicePathNode {
+  enum class Kind { kAcpi, kPci, kUsb, kSata, kAtapi, kRaw };
+  Kind kind = Kind::kRaw;
+  // acpi: hid, uid; pci: device, function; usb: port, interface; sata: port, multiplier, lun;
+  // atapi: role (0 master, 1 slave), lun.
+  uint32_t values[3] = {0, 0, 0};
+  Bytes raw;  // the node's bytes as they stand, header included
+};
+
+struct DevicePath {
+  std::vector<DevicePathNode> nodes;
+  bool end = true;  // closed by an end node; without one, zero bytes follow the last node
+};
+
+// A USB device: a handle with the USB I/O protocol and a device path.
+struct UsbDevice {
+  uint16_t vendor = 0;
+  uint16_t product = 0;
+  DevicePath path;
+  bool descriptor_fails = false;  // UsbGetDeviceDescriptor answers EFI_DEVICE_ERROR
+};
+
+// A disk: a handle with the disk information protocol, its device path, and the firmware core's
+// private device record behind the instance.
+struct Disk {
+  enum class Kind { kSata, kAtapi };
+  Kind kind = Kind::kSata;
+  DevicePath path;           // empty: the usual path of the kind
+  std::string serial;        // IDENTIFY bytes 20 to 39, as the drive reports them
+  uint32_t device_kind = 0;  // 0: a disk the hardware-identity record accepts
+  bool record = true;        // false: the instance's record pointer is null
+};
+
+// An SPD EEPROM on the SMBus.
+struct SpdEeprom {
+  uint8_t address = 0x50;
+  Bytes bytes = Bytes(256, 0);
+  std::optional<uint16_t> fail_read_at;  // the read of this offset fails
+};
+
+struct PlatformRecord {
+  bool record = true;  // false: GetPlatformRecord gives no record
+  uint8_t byte_14 = 0;
+};
+
 struct FirmwareFaults {
   uint32_t fail_allocation = 0;     // Nth pool allocation fails (1-based), 0 = none
   uint32_t fail_set_variable = 0;   // Nth SetVariable fails
@@ -140,6 +186,10 @@ struct Profile {
   std::vector<Bytes> smbios_structures;  // each: formatted area, strings, double zero
   std::string smbios_dump;  // a `dmidecode --dump-bin` file to load instead; empty: none
   std::vector<Hob> hobs;
+  std::vector<UsbDevice> usb_devices;             // installed before the entry point runs
+  std::vector<Disk> disks;                        // likewise
+  std::vector<SpdEeprom> spd;                     // behind the "smbus" protocol
+  PlatformRecord platform_record;                 // behind the "platform-record" protocol
   std::vector<ProtocolInstall> protocols_before;  // installed before the entry point runs
   std::vector<ProtocolInstall> protocols_after;   // installed in order after it returned
   uint32_t ready_to_boot_signals = 1;

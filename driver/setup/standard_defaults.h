@@ -1,0 +1,7 @@
+// Publication of the factory defaults of "Setup", "PlatformLang" and "Timeout" from the
+// "StdDefaults" store, at every ready-to-boot.
+#pragma once
+
+#include "core/platform/efi_base.h"
+
+VOID PublishStandardDefaults(VOID);

@@ -11,6 +11,7 @@ HookList InitHookList = {
     EmptyHook,
     SetCmosErrorFlag,
     ApplyCmosErrorDefaults,
+    RegisterSpdCheck,
     HandleCmosRequestFlags,
     ProgramEcSetupBit,
     SyncNetworkStackVar,

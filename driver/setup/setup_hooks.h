@@ -5,6 +5,7 @@
 
 EFI_STATUS SetCmosErrorFlag(VOID* ImageHandle, VOID* SystemTable);
 EFI_STATUS ApplyCmosErrorDefaults(VOID* ImageHandle, VOID* SystemTable);
+EFI_STATUS RegisterSpdCheck(VOID* ImageHandle, VOID* SystemTable);
 EFI_STATUS HandleCmosRequestFlags(VOID* ImageHandle, VOID* SystemTable);
 EFI_STATUS ProgramEcSetupBit(VOID* ImageHandle, VOID* SystemTable);
 EFI_STATUS SyncNetworkStackVar(VOID* ImageHandle, VOID* SystemTable);

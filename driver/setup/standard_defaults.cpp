@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr EFI_GUID kStdDefaultsGuid = {
-    0x4599D26F, 0x1A11, 0x49B8, {0xB9, 0x1F, 0x85, 0x87, 0x45, 0xCF, 0xF8, 0x24}};
 constexpr UINT32 kDefaultAttributes = 0x6;  // boot-service and run-time access, volatile
 constexpr UINTN kNameOffset = 11;
 constexpr UINTN kTimeoutDefaultSize = 2;
@@ -106,7 +104,7 @@ VOID PublishStandardDefaults(VOID) {
   UINT8* Store = nullptr;
   UINTN StoreSize = 0;
   EFI_STATUS Status =
-      GetVariableAlloc(u"StdDefaults", &kStdDefaultsGuid, nullptr, &StoreSize, (VOID**)&Store);
+      GetVariableAlloc(u"StdDefaults", &gStdDefaultsGuid, nullptr, &StoreSize, (VOID**)&Store);
   if (!EFI_ERROR(Status) && Store != nullptr && StoreSize >= 4 && IsNvarSignature(Store)) {
     NVAR_DEFAULTS Defaults = {};
     WalkNvarStore(Store, StoreSize, &Defaults);

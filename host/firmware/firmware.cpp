@@ -30,7 +30,10 @@ Firmware::Firmware(const profile::Profile& profile, VariableStore variables)
       events_(faults_),
       protocols_(events_),
       variables_(std::move(variables)),
-      smbios_(profile.smbios_structures) {
+      smbios_(profile.smbios_structures),
+      smbus_(profile.spd),
+      devices_(profile.usb_devices, profile.disks),
+      platform_record_(profile.platform_record) {
   BuildTables();
   hob_list_ = PlaceHobList(profile.hobs, pool_.low_arena());
   InstallConfigurationTable(gEfiHobListGuid, hob_list_);
@@ -40,6 +43,10 @@ Firmware::Firmware(const profile::Profile& profile, VariableStore variables)
   loaded_image_.ImageDataType = EfiBootServicesData;
   protocols_.Install(&image_handle_, kLoadedImageProtocolGuid, &loaded_image_);
   RegisterBuiltInKinds();
+  devices_.InstallAll(protocols_);
+  smbus_.SetTimeHook([this](uint64_t us) {
+    if (stall_hook_) stall_hook_(us);
+  });
   g_current = this;
 }
 
@@ -75,6 +82,9 @@ void Firmware::RegisterBuiltInKinds() {
   RegisterProtocolKind("s3-save-state", kS3SaveStateProtocolGuid,
                        [this] { return boot_script_.s3_save_state(); });
   RegisterProtocolKind("acpi-ready", gAcpiReadyProtocolGuid, [] { return nullptr; });
+  RegisterProtocolKind("smbus", gEfiSmbusHcProtocolGuid, [this] { return smbus_.protocol(); });
+  RegisterProtocolKind("platform-record", gPlatformRecordProtocolGuid,
+                       [this] { return platform_record_.protocol(); });
   RegisterProtocolKind("marker", kZeroGuid, [] { return nullptr; });
 }
 

@@ -12,11 +12,14 @@
 
 #include "core/platform/efi_tables.h"
 #include "firmware/boot_script.h"
+#include "firmware/device_handles.h"
 #include "firmware/events.h"
 #include "firmware/faults.h"
+#include "firmware/platform_record.h"
 #include "firmware/pool.h"
 #include "firmware/protocol_database.h"
 #include "firmware/smbios_store.h"
+#include "firmware/smbus_controller.h"
 #include "firmware/variable_store.h"
 #include "profile/profile.h"
 
@@ -55,9 +58,9 @@ class Firmware {
   EFI_HANDLE InstallProtocol(const EFI_GUID& guid, void* interface);  // on a new handle
   void UninstallProtocol(EFI_HANDLE handle, const EFI_GUID& guid, void* interface);
   // A protocol of the profile by kind: "smbios", "boot-script-save", "s3-save-state",
-  // "acpi-ready", "marker" (the profile's GUID, null interface), or a kind registered with
-  // RegisterProtocolKind. A nonzero GUID in the profile replaces the kind's own GUID. Throws
-  // std::invalid_argument for an unknown kind.
+  // "acpi-ready", "smbus", "platform-record", "marker" (the profile's GUID, null interface), or
+  // a kind registered with RegisterProtocolKind. A nonzero GUID in the profile replaces the kind's
+  // own GUID. Throws std::invalid_argument for an unknown kind.
   EFI_HANDLE InstallProfileProtocol(const profile::ProtocolInstall& p);
   void SignalReadyToBoot();  // the ready-to-boot group, with the events of type 0x203
   void SignalLegacyBoot();   // the legacy-boot group, with the events of type 0x204
@@ -83,6 +86,9 @@ class Firmware {
   const std::vector<ScriptEntry>& s3_script_refused() const { return boot_script_.refused(); }
   const std::vector<UnsupportedCall>& unsupported_calls() const { return unsupported_calls_; }
   SmbiosStore& smbios() { return smbios_; }
+  const SmbusController& smbus() const { return smbus_; }
+  const DeviceHandles& devices() const { return devices_; }
+  const PlatformRecordProvider& platform_record() const { return platform_record_; }
   Faults& faults() { return faults_; }
 
   // The parts, for the service functions and for further fakes.
@@ -131,6 +137,9 @@ class Firmware {
   VariableStore variables_;
   SmbiosStore smbios_;
   BootScriptRecorder boot_script_;
+  SmbusController smbus_;
+  DeviceHandles devices_;
+  PlatformRecordProvider platform_record_;
   std::vector<VariableWrite> variable_writes_;
   std::vector<UnsupportedCall> unsupported_calls_;
   std::map<std::string, ProtocolKind> kinds_;

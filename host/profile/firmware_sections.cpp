@@ -5,6 +5,7 @@
 
 #include "core/platform/efi_guids.h"
 #include "profile/byte_values.h"
+#include "profile/nvar_store.h"
 #include "profile/sections.h"
 
 namespace profile {
@@ -20,6 +21,10 @@ const std::vector<GuidAlias>& VariableGuidAliases() {
       {"oem", &gOemVariableGuid},
       {"network-stack", &gNetworkStackVarGuid},
       {"setup-engine", &gSetupEngineStateGuid},
+      {"std-defaults", &gStdDefaultsGuid},
+      {"qvc", &gQvcSupportGuid},
+      {"opt-var", &gOptVarGuid},
+      {"sys-cfg", &gSysCfgGuid},
   };
   return aliases;
 }
@@ -35,15 +40,51 @@ const std::vector<GuidAlias>& MarkerGuidAliases() {
   return aliases;
 }
 
-constexpr const char* kProtocolKinds[] = {"smbios", "boot-script-save", "s3-save-state",
-                                          "acpi-ready"};
+constexpr const char* kProtocolKinds[] = {
+    "smbios", "boot-script-save", "s3-save-state", "acpi-ready", "smbus", "platform-record"};
+
+// One record of an NVAR store: a name with data (hex) or text (ASCII, its terminator added), an
+// optional size field that differs from the record's size, or the record's raw bytes.
+NvarRecord ReadNvarRecord(const Source& source, const std::string& path, const toml::node& node) {
+  TableReader reader(source, NodeTable(source, path, node), path);
+  NvarRecord record;
+  if (const toml::node* raw = reader.Take("raw")) {
+    record.raw = ParseHex(source, reader.PathOf("raw"), *raw);
+    reader.Finish();
+    return record;
+  }
+  if (!reader.Has("name")) Fail(source, path + ".name", "required", &node);
+  record.name = SlotText(source, reader.PathOf("name"), *reader.Take("name"), 255);
+  if (const toml::node* hex = reader.Take("data")) {
+    record.data = ParseHex(source, reader.PathOf("data"), *hex);
+  }
+  if (const toml::node* text = reader.Take("text")) {
+    const std::string value = SlotText(source, reader.PathOf("text"), *text, 0x1000);
+    record.data.insert(record.data.end(), value.begin(), value.end());
+    record.data.push_back(0);
+  }
+  if (auto size = reader.Unsigned("record_size", 0xFFFF)) {
+    record.size = static_cast<uint16_t>(*size);
+  }
+  reader.Finish();
+  return record;
+}
 
 Bytes VariableData(TableReader& reader) {
   const toml::table& table = reader.table();
-  if (!table.contains("data") && !table.contains("size")) {
-    Fail(reader.source(), reader.PathOf("data"), "a variable needs data or size", &table);
+  if (!table.contains("data") && !table.contains("size") && !table.contains("nvar")) {
+    Fail(reader.source(), reader.PathOf("data"), "a variable needs data, size or nvar", &table);
   }
   Bytes data;
+  if (const toml::array* nvar = reader.Array("nvar")) {
+    if (table.contains("data")) reader.FailAt("nvar", "give either data or nvar records");
+    std::vector<NvarRecord> records;
+    for (size_t i = 0; i < nvar->size(); ++i) {
+      records.push_back(ReadNvarRecord(
+          reader.source(), reader.PathOf("nvar") + "[" + std::to_string(i) + "]", *nvar->get(i)));
+    }
+    data = BuildNvarStore(records);
+  }
   if (const toml::node* hex = reader.Take("data")) {
     data = ParseHex(reader.source(), reader.PathOf("data"), *hex);
   }
@@ -97,8 +138,8 @@ ProtocolInstall ReadProtocol(const Source& source, const std::string& key, const
   if (ParseGuidText(text, guid)) return ProtocolInstall{"marker", guid};
   Fail(source, key,
        "unknown protocol \"" + text +
-           "\": expected smbios, boot-script-save, s3-save-state, acpi-ready, "
-           "hardware-signature or a GUID",
+           "\": expected smbios, boot-script-save, s3-save-state, acpi-ready, smbus, "
+           "platform-record, hardware-signature or a GUID",
        &node);
 }
 

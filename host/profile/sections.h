@@ -20,6 +20,10 @@ void ApplyVariables(const Source& source, const toml::node& node, Profile& profi
 void ApplyHobs(const Source& source, const toml::node& node, Profile& profile);
 void ApplyProtocols(const Source& source, const toml::node& node, Profile& profile);
 void ApplySmbios(const Source& source, const toml::node& node, Profile& profile);
+void ApplySpd(const Source& source, const toml::node& node, Profile& profile);
+void ApplyUsb(const Source& source, const toml::node& node, Profile& profile);
+void ApplyDisks(const Source& source, const toml::node& node, Profile& profile);
+void ApplyPlatformRecord(const Source& source, const toml::node& node, Profile& profile);
 
 // Reads [ec.battery] or [boot_override.battery] on top of `battery`.
 void ApplyBattery(const Source& source, const toml::table& table, const std::string& path,

@@ -8,11 +8,11 @@
 
 namespace {
 
-// The six hooks sit in the start-up list after the two empty hooks, in their order of running.
+// The seven hooks sit in the start-up list after the two empty hooks, in their order of running.
 TEST(InitHookList, RunsTheSetupHooksInOrder) {
-  const HOOK_FUNCTION expected[] = {SetCmosErrorFlag,       ApplyCmosErrorDefaults,
-                                    HandleCmosRequestFlags, ProgramEcSetupBit,
-                                    SyncNetworkStackVar,    InstallSetupMarkerProtocol};
+  const HOOK_FUNCTION expected[] = {
+      SetCmosErrorFlag,  ApplyCmosErrorDefaults, RegisterSpdCheck,          HandleCmosRequestFlags,
+      ProgramEcSetupBit, SyncNetworkStackVar,    InstallSetupMarkerProtocol};
   size_t next = 0;
   size_t position = 0;
   size_t empty_hooks_before = 0;

@@ -18,9 +18,6 @@ using testing_support::SimPlatform;
 
 namespace {
 
-constexpr EFI_GUID kStdDefaultsGuid = {
-    0x4599D26F, 0x1A11, 0x49B8, {0xB9, 0x1F, 0x85, 0x87, 0x45, 0xCF, 0xF8, 0x24}};
-
 Bytes SetupData(uint8_t fill, size_t size = 415) {
   Bytes data(size);
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(fill + i);
@@ -62,7 +59,7 @@ Published Only(std::optional<Bytes> lang, std::optional<Bytes> timeout) {
 Published Publish(const std::optional<Bytes>& store) {
   profile::Profile machine;
   if (store) {
-    machine.variables.push_back(MakeVariable(u"StdDefaults", kStdDefaultsGuid, 0x3, *store));
+    machine.variables.push_back(MakeVariable(u"StdDefaults", gStdDefaultsGuid, 0x3, *store));
   }
   SimPlatform platform(machine);
   PublishStandardDefaults();

@@ -1,7 +1,7 @@
 // DevicePathToAsciiText: the walk over a device path's nodes and the result buffer.
 #include "lib/device_path_text.h"
 
-#include "core/driver_services.h"
+#include "core/platform/firmware.h"
 #include "lib/memory.h"
 
 namespace {
@@ -73,10 +73,13 @@ EFI_STATUS DevicePathToAsciiTextBounded(const EFI_DEVICE_PATH_PROTOCOL* Path, UI
     }
     Offset += Length;
   }
-  CHAR8* Result = static_cast<CHAR8*>(AllocateZeroBootPool(Written + 1));
-  if (Result == nullptr) {
+  // Boot-services pool, zero-filled so that the terminator comes with it.
+  VOID* Block = nullptr;
+  if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, Written + 1, &Block)) || Block == nullptr) {
     return EFI_OUT_OF_RESOURCES;
   }
+  CHAR8* Result = static_cast<CHAR8*>(Block);
+  SetMemory(Result, 0, Written + 1);
   CopyMemory(Result, Working, Written);
   *Text = Result;
   return EFI_SUCCESS;

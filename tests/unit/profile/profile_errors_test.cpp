@@ -75,7 +75,7 @@ const BadCase kBadProfiles[] = {
     {"[[boot_override]]\nboot = 2\n[[boot_override]]\nboot = 2\n", "boot_override[1].boot",
      "duplicate"},
     // Shapes and required keys.
-    {"[[variables]]\nname = \"A\"\nguid = \"global\"\n", "variables[0].data", "data or size"},
+    {"[[variables]]\nname = \"A\"\nguid = \"global\"\n", "variables[0].data", "data, size or nvar"},
     {"[[variables]]\nname = \"A\"\nguid = \"global\"\nsize = 2\ndata = \"00 01 02\"\n",
      "variables[0].size", "does not fit"},
     {"[[variables]]\nname = \"A\"\nguid = \"global\"\nsize = 4\nbytes = { 4 = 1 }\n",

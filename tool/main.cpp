@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "boot/boot_session.h"
+#include "faults_command.h"
 #include "boot/text_report.h"
 #include "profile/profile.h"
 
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1000));
   boot->add_option("--out", args.out_dir, "write the report and binary dumps into this folder");
   boot->add_option("--module", args.module, "driver module to load");
+  FaultsArgs faults_args;
+  CLI::App* faults = AddFaultsCommand(app, faults_args);
   CLI::App* show = app.add_subcommand("default-profile", "print the built-in default profile");
   CLI11_PARSE(app, argc, argv);
   try {
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
       std::cout << profile::DefaultProfileText();
       return 0;
     }
+    if (faults->parsed()) return RunFaults(faults_args);
     return RunBoot(args);
   } catch (const std::exception& e) {
     std::cerr << "platform-sim: " << e.what() << "\n";

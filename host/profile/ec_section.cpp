@@ -103,6 +103,11 @@ void ApplyBootOverrides(const Source& source, const toml::node& node, Profile& p
           change.battery = profile.ec.battery;
           ApplyBattery(source, *battery, reader.PathOf("battery"), *change.battery);
         }
+        if (const toml::table* faults = reader.Table("faults")) {
+          TableReader faults_reader(source, *faults, reader.PathOf("faults"));
+          change.faults.emplace();
+          ReadFirmwareFaults(faults_reader, *change.faults);
+        }
         reader.Finish();
         auto& list = profile.boot_overrides;
         std::erase_if(list, [&](const BootOverride& o) { return o.boot == change.boot; });

@@ -74,14 +74,17 @@ void ApplyBoot(const Source& source, const toml::node& node, Profile& profile) {
   reader.Finish();
 }
 
-void ApplyFaults(const Source& source, const toml::node& node, Profile& profile) {
-  TableReader reader(source, SectionTable(source, node, "faults"), "faults");
-  FirmwareFaults& faults = profile.faults;
+void ReadFirmwareFaults(TableReader& reader, FirmwareFaults& faults) {
   reader.Read("fail_allocation", faults.fail_allocation, UINT32_MAX);
   reader.Read("fail_set_variable", faults.fail_set_variable, UINT32_MAX);
   reader.Read("fail_create_event", faults.fail_create_event, UINT32_MAX);
   reader.Read("fail_protocol_call", faults.fail_protocol_call, UINT32_MAX);
   reader.Finish();
+}
+
+void ApplyFaults(const Source& source, const toml::node& node, Profile& profile) {
+  TableReader reader(source, SectionTable(source, node, "faults"), "faults");
+  ReadFirmwareFaults(reader, profile.faults);
 }
 
 }  // namespace profile

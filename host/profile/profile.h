@@ -165,6 +165,7 @@ struct BootOverride {
   int boot = 0;
   std::map<uint8_t, uint8_t> ec_ram;
   std::optional<Battery> battery;
+  std::optional<FirmwareFaults> faults;  // this boot's faults instead of [faults]
 };
 
 struct Profile {

@@ -12,6 +12,8 @@ void ApplyRtc(const Source& source, const toml::node& node, Profile& profile);
 void ApplyPmTimer(const Source& source, const toml::node& node, Profile& profile);
 void ApplyBoot(const Source& source, const toml::node& node, Profile& profile);
 void ApplyFaults(const Source& source, const toml::node& node, Profile& profile);
+// The keys of [faults], from a table of them; unknown keys are refused.
+void ReadFirmwareFaults(TableReader& reader, FirmwareFaults& faults);
 void ApplyProductData(const Source& source, const toml::node& node, Profile& profile);
 void ApplyEc(const Source& source, const toml::node& node, Profile& profile);
 void ApplyBootOverrides(const Source& source, const toml::node& node, Profile& profile);

@@ -75,6 +75,19 @@ TEST(Spine, AFailedProtocolLookupNeverGarblesTheResumeEntry) {
   }
 }
 
+// Faults set for one boot of a run apply to that boot only.
+TEST(Spine, ABootOverrideSetsThatBootsFaults) {
+  json reports =
+      Boot(DefaultWith("[[boot_override]]\nboot = 2\nfaults = { fail_set_variable = 1 }\n"), 3);
+  ASSERT_EQ(reports.size(), 3u);
+  for (int boot = 0; boot < 3; ++boot) {
+    ASSERT_FALSE(reports[boot]["variables"].empty());
+    EXPECT_EQ(reports[boot]["variables"][0]["status"],
+              boot == 1 ? "EFI_DEVICE_ERROR" : "EFI_SUCCESS")
+        << "boot " << boot + 1;
+  }
+}
+
 TEST(Spine, EveryReadyToBootSignalAddsTheResumeEntryAgain) {
   json report = Boot(DefaultWith("[boot]\nready_to_boot_signals = 3\n"))[0];
   ASSERT_EQ(report["s3_script"].size(), 3u);

@@ -1,4 +1,5 @@
 // The four hook lists, in the order their members run.
+#include "acpi/acpi_hooks.h"
 #include "acpi/platform_nvs_area.h"
 #include "core/hook_list.h"
 #include "setup/setup_hooks.h"
@@ -9,6 +10,7 @@ HookList InitHookList = {
     AllocatePlatformNvsArea,
     EmptyHook,
     EmptyHook,
+    RegisterHardwareSignatureUpdate,
     SetCmosErrorFlag,
     ApplyCmosErrorDefaults,
     RegisterSpdCheck,
@@ -23,5 +25,8 @@ HookList LegacyBootHookList = {nullptr};
 
 HookList ReadyToBootHookList = {nullptr};
 
-HookList AcpiReadyHookList = {nullptr};
+HookList AcpiReadyHookList = {
+    PatchDsdtNvsRegion,
+    nullptr,
+};
 }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "boot/acpi_report.h"
 #include "firmware/firmware.h"
 #include "machine/machine.h"
 
@@ -38,6 +39,14 @@ void DumpWriter::AfterBoot(Firmware& firmware, Machine& board) {
   WriteBytes(PathFor("cmos.bin"), board.CmosBytes());
   const EcRam& ec_ram = board.ec().ram();
   WriteBytes(PathFor("ec-ram.bin"), std::vector<uint8_t>(ec_ram.begin(), ec_ram.end()));
+  const std::vector<uint8_t> dsdt = CurrentDsdt(firmware);
+  if (!dsdt.empty()) WriteBytes(PathFor("dsdt.aml"), dsdt);
+  const std::vector<FacsCopy>& facs = firmware.acpi().facs();
+  for (size_t i = 0; i < facs.size(); ++i) {
+    WriteBytes(PathFor("facs" + std::to_string(i + 1) + ".bin"),
+               std::vector<uint8_t>(facs[i].address, facs[i].address + 64));
+  }
+  if (auto area = NvsAreaBytes(firmware)) WriteBytes(PathFor("nvs.bin"), *area);
 }
 
 void DumpWriter::WriteReport(const nlohmann::json& report) const {

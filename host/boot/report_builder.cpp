@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "boot/acpi_report.h"
 #include "firmware/firmware.h"
 #include "lib/print.h"
 #include "machine/machine.h"
@@ -178,6 +179,7 @@ json BuildReport(const ReportInputs& in) {
   report["ec"] = EcSection(in);
   report["battery"] = BatterySection(in);
   report["straps"] = StrapSection(in);
+  report["acpi"] = AcpiSection(in);
   report["time_us"] = in.spent_ns / 1000;
   return report;
 }

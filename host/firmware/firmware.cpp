@@ -33,7 +33,8 @@ Firmware::Firmware(const profile::Profile& profile, VariableStore variables)
       smbios_(profile.smbios_structures),
       smbus_(profile.spd),
       devices_(profile.usb_devices, profile.disks),
-      platform_record_(profile.platform_record) {
+      platform_record_(profile.platform_record),
+      acpi_(std::make_unique<AcpiTables>(profile.acpi, pool_.low_arena())) {
   BuildTables();
   hob_list_ = PlaceHobList(profile.hobs, pool_.low_arena());
   InstallConfigurationTable(gEfiHobListGuid, hob_list_);
@@ -85,6 +86,10 @@ void Firmware::RegisterBuiltInKinds() {
   RegisterProtocolKind("smbus", gEfiSmbusHcProtocolGuid, [this] { return smbus_.protocol(); });
   RegisterProtocolKind("platform-record", gPlatformRecordProtocolGuid,
                        [this] { return platform_record_.protocol(); });
+  RegisterProtocolKind("acpi-support", gEfiAcpiSupportProtocolGuid,
+                       [this] { return acpi_->support_protocol(); });
+  RegisterProtocolKind("platform-data", gPlatformDataProtocolGuid,
+                       [this] { return acpi_->platform_data_protocol(); });
   RegisterProtocolKind("marker", kZeroGuid, [] { return nullptr; });
 }
 

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/platform/efi_tables.h"
+#include "firmware/acpi_tables.h"
 #include "firmware/boot_script.h"
 #include "firmware/device_handles.h"
 #include "firmware/events.h"
@@ -58,9 +60,9 @@ class Firmware {
   EFI_HANDLE InstallProtocol(const EFI_GUID& guid, void* interface);  // on a new handle
   void UninstallProtocol(EFI_HANDLE handle, const EFI_GUID& guid, void* interface);
   // A protocol of the profile by kind: "smbios", "boot-script-save", "s3-save-state",
-  // "acpi-ready", "smbus", "platform-record", "marker" (the profile's GUID, null interface), or
-  // a kind registered with RegisterProtocolKind. A nonzero GUID in the profile replaces the kind's
-  // own GUID. Throws std::invalid_argument for an unknown kind.
+  // "acpi-ready", "acpi-support", "platform-data", "smbus", "platform-record", "marker" (the
+  // profile's GUID, null interface), or a kind registered with RegisterProtocolKind. A nonzero GUID
+  // in the profile replaces the kind's own GUID. Throws std::invalid_argument for an unknown kind.
   EFI_HANDLE InstallProfileProtocol(const profile::ProtocolInstall& p);
   void SignalReadyToBoot();  // the ready-to-boot group, with the events of type 0x203
   void SignalLegacyBoot();   // the legacy-boot group, with the events of type 0x204
@@ -89,6 +91,7 @@ class Firmware {
   const SmbusController& smbus() const { return smbus_; }
   const DeviceHandles& devices() const { return devices_; }
   const PlatformRecordProvider& platform_record() const { return platform_record_; }
+  AcpiTables& acpi() { return *acpi_; }
   Faults& faults() { return faults_; }
 
   // The parts, for the service functions and for further fakes.
@@ -140,6 +143,7 @@ class Firmware {
   SmbusController smbus_;
   DeviceHandles devices_;
   PlatformRecordProvider platform_record_;
+  std::unique_ptr<AcpiTables> acpi_;  // in the pool's low arena, so released before it
   std::vector<VariableWrite> variable_writes_;
   std::vector<UnsupportedCall> unsupported_calls_;
   std::map<std::string, ProtocolKind> kinds_;

@@ -40,8 +40,9 @@ const std::vector<GuidAlias>& MarkerGuidAliases() {
   return aliases;
 }
 
-constexpr const char* kProtocolKinds[] = {
-    "smbios", "boot-script-save", "s3-save-state", "acpi-ready", "smbus", "platform-record"};
+constexpr const char* kProtocolKinds[] = {"smbios",     "boot-script-save", "s3-save-state",
+                                          "acpi-ready", "acpi-support",     "platform-data",
+                                          "smbus",      "platform-record"};
 
 // One record of an NVAR store: a name with data (hex) or text (ASCII, its terminator added), an
 // optional size field that differs from the record's size, or the record's raw bytes.
@@ -138,8 +139,8 @@ ProtocolInstall ReadProtocol(const Source& source, const std::string& key, const
   if (ParseGuidText(text, guid)) return ProtocolInstall{"marker", guid};
   Fail(source, key,
        "unknown protocol \"" + text +
-           "\": expected smbios, boot-script-save, s3-save-state, acpi-ready, smbus, "
-           "platform-record, hardware-signature or a GUID",
+           "\": expected smbios, boot-script-save, s3-save-state, acpi-ready, acpi-support, "
+           "platform-data, smbus, platform-record, hardware-signature or a GUID",
        &node);
 }
 

@@ -160,6 +160,29 @@ struct FirmwareFaults {
   uint32_t fail_protocol_call = 0;  // Nth LocateProtocol/HandleProtocol/Install fails
 };
 
+// One FADT of the ACPI tables. FACS references name a copy (1 or 2), 0 for none, or
+// kFacsNothing for an address where no FACS lies.
+struct AcpiFadt {
+  static constexpr int kFacsNothing = -1;
+  uint32_t length = 244;    // 116 for the 1.0b layout
+  uint32_t version = 0x1C;  // the version mask GetAcpiTable reports (2: ACPI 1.0b)
+  int firmware_ctrl = 0;    // FIRMWARE_CTRL
+  int x_firmware_ctrl = 1;  // X_FIRMWARE_CTRL (only where the length holds it)
+};
+
+struct Acpi {
+  Bytes dsdt;                            // AML of the whole table
+  std::string dsdt_source = "built-in";  // or the .asl / .aml file it came from
+  std::vector<std::string> decoys;       // EXBU bytes put before the built-in declaration
+  bool root_prefix = false;              // the built-in declaration names \EXBU
+  std::vector<AcpiFadt> fadts;
+  std::vector<uint32_t> facs = {0};  // one HardwareSignature per FACS copy
+  // The table list in the order GetAcpiTable gives it: "fadt1", "fadt2", ..., "facs1", "facs2",
+  // "dsdt", and "gap" for an index whose call fails.
+  std::vector<std::string> tables;
+  Bytes platform_data = Bytes(109, 0);  // what the platform data protocol delivers
+};
+
 // Changes applied to one boot of a multi-boot run (boot numbers start at 1).
 struct BootOverride {
   int boot = 0;
@@ -196,6 +219,7 @@ struct Profile {
   uint32_t ready_to_boot_signals = 1;
   bool legacy_boot = false;
   FirmwareFaults faults;
+  Acpi acpi;
 
   std::vector<BootOverride> boot_overrides;
 };

@@ -32,6 +32,7 @@ constexpr Section kSections[] = {
     {"usb", ApplyUsb},
     {"disks", ApplyDisks},
     {"platform_record", ApplyPlatformRecord},
+    {"acpi", ApplyAcpi},
     {"protocols", ApplyProtocols},
     {"boot", ApplyBoot},
     {"faults", ApplyFaults},

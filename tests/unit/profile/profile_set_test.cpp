@@ -72,11 +72,21 @@ TEST(ProfileSet, DefaultIsAPlausibleNotebook) {
   ASSERT_NE(setup, nullptr);
   EXPECT_TRUE(SameGuid(setup->guid, gSetupVariableGuid));
   EXPECT_EQ(setup->data.size(), 415u);
-  ASSERT_EQ(p.protocols_before.size(), 2u);
+  ASSERT_EQ(p.protocols_before.size(), 3u);
   EXPECT_EQ(p.protocols_before[0].kind, "boot-script-save");
   EXPECT_EQ(p.protocols_before[1].kind, "smbios");
-  ASSERT_EQ(p.protocols_after.size(), 1u);
+  EXPECT_EQ(p.protocols_before[2].kind, "acpi-support");
+  ASSERT_EQ(p.protocols_after.size(), 3u);
   EXPECT_EQ(p.protocols_after[0].kind, "acpi-ready");
+  EXPECT_EQ(p.protocols_after[1].kind, "platform-data");
+  EXPECT_EQ(p.protocols_after[2].kind, "marker");  // the hardware-signature trigger
+  // Both FADT layouts, one FACS, the built-in DSDT as iasl compiled it.
+  ASSERT_EQ(p.acpi.fadts.size(), 2u);
+  EXPECT_EQ(p.acpi.fadts[0].length, 116u);
+  EXPECT_EQ(p.acpi.fadts[1].length, 244u);
+  EXPECT_EQ(p.acpi.facs.size(), 1u);
+  ASSERT_GE(p.acpi.dsdt.size(), 36u);
+  EXPECT_EQ(std::string(p.acpi.dsdt.begin(), p.acpi.dsdt.begin() + 4), "DSDT");
 }
 
 TEST(ProfileSet, DefaultSmbiosStructuresHaveTheirStandardLengths) {
@@ -119,9 +129,9 @@ TEST(ProfileSet, DeltaProfilesChangeWhatTheyName) {
   EXPECT_TRUE(SameGuid(failure.hobs[0].name, gCmosErrorHobGuid));
 
   const Profile twice = Load("acpi-ready-twice.toml");
-  ASSERT_EQ(twice.protocols_after.size(), 2u);
+  ASSERT_EQ(twice.protocols_after.size(), 4u);
   EXPECT_EQ(twice.protocols_after[1].kind, "acpi-ready");
-  EXPECT_EQ(twice.protocols_before.size(), 2u);  // kept from the default
+  EXPECT_EQ(twice.protocols_before.size(), 3u);  // kept from the default
 }
 
 TEST(ProfileSet, CmosRequestProfilesCoverEveryState) {

@@ -1,0 +1,11 @@
+// The firmware's identification strings, fixed at build time. The legacy identification area
+// shows them and the hardware signature digests them.
+#pragma once
+
+#include "core/platform/efi_base.h"
+
+extern "C" {
+extern const CHAR8 FirmwareFamilyString[10];   // "K47 R8M52"
+extern const CHAR8 FirmwarePlatformString[9];  // "Wisp 1.3"
+extern const CHAR8 FirmwareVersionString[5];   // "F.46"
+}

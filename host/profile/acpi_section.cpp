@@ -63,7 +63,9 @@ void ResolveDsdt(TableReader& reader, Acpi& acpi) {
     if (built_in) {
       acpi.dsdt = acpi.decoys.empty() && !acpi.root_prefix
                       ? BuiltInDsdtAml()
-                      : CompileAsl(BuiltInAsl(acpi), "the built-in DSDT with its changes");
+                      : CompileAsl(BuiltInAsl(acpi), "the built-in DSDT with its changes",
+                                   acpi.root_prefix ? "-on" : "");  // iasl would drop the '\\'
+
     } else if (acpi.dsdt_source.ends_with(".asl")) {
       acpi.dsdt = CompileAsl(ReadText(acpi.dsdt_source), acpi.dsdt_source);
     } else {

@@ -11,8 +11,9 @@ namespace profile {
 const char* BuiltInDsdtSource();
 Bytes BuiltInDsdtAml();
 
-// Compiles ASL text with iasl. Throws std::runtime_error carrying iasl's messages when the
-// compiler fails or cannot be run.
-Bytes CompileAsl(const std::string& asl, const std::string& name);
+// Compiles ASL text with iasl; `options` go on its command line (for example "-on", which keeps
+// name paths as written). Throws std::runtime_error carrying iasl's messages when the compiler
+// fails or cannot be run.
+Bytes CompileAsl(const std::string& asl, const std::string& name, const std::string& options = "");
 
 }  // namespace profile

@@ -50,12 +50,12 @@ std::string Problems(const std::string& output) {
 
 }  // namespace
 
-Bytes CompileAsl(const std::string& asl, const std::string& name) {
+Bytes CompileAsl(const std::string& asl, const std::string& name, const std::string& options) {
   ScratchDir dir;
   const std::filesystem::path source = dir.path() / "dsdt.asl";
   std::ofstream(source) << asl;
-  const std::string command =
-      "iasl -p '" + (dir.path() / "dsdt").string() + "' '" + source.string() + "' 2>&1";
+  const std::string command = "iasl " + options + " -p '" + (dir.path() / "dsdt").string() + "' '" +
+                              source.string() + "' 2>&1";
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot run iasl");

@@ -159,6 +159,20 @@ void ApplyVariables(const Source& source, const toml::node& node, Profile& profi
   std::vector<Variable> added;
   ForEachTable(source, node, "variables", [&](const toml::table& table, const std::string& path) {
     TableReader reader(source, table, path);
+    // `absent = true` takes an included variable away: only its name and GUID are given.
+    if (auto absent = reader.Bool("absent")) {
+      if (!*absent) reader.FailAt("absent", "only absent = true is meaningful");
+      for (const char* key : {"name", "guid"}) {
+        if (!reader.Has(key)) Fail(source, reader.PathOf(key), "required", &table);
+      }
+      Variable gone;
+      gone.name = ParseUcs2Name(source, reader.PathOf("name"), *reader.Take("name"));
+      gone.guid =
+          ParseGuid(source, reader.PathOf("guid"), *reader.Take("guid"), VariableGuidAliases());
+      reader.Finish();
+      std::erase_if(profile.variables, [&](const Variable& v) { return SameVariable(v, gone); });
+      return;
+    }
     Variable variable = ReadVariable(reader);
     variable.origin = {source.name, path, table.source().begin.line};
     for (const Variable& other : added) {

@@ -18,3 +18,12 @@ EFI_STATUS InstallEventTypeAdapter(VOID);
 EFI_STATUS InstallSmbiosAccessAdapter(VOID);
 // A legacy-region protocol over the chipset's programmable attribute registers.
 EFI_STATUS InstallLegacyRegion(VOID);
+// The ACPI support protocol over the firmware's ACPI SDT protocol.
+EFI_STATUS InstallAcpiSupport(VOID);
+// The platform data protocol.
+EFI_STATUS InstallPlatformData(VOID);
+// The FADTs' FACS addresses in the variable "AcpiTableFacts", for tests.
+EFI_STATUS RecordAcpiTableFacts(VOID);
+// The ACPI-ready notification and then the hardware-signature trigger, once the ACPI tables are
+// in place and the driver listens.
+EFI_STATUS InstallAcpiReadyAnnouncer(VOID);

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The driver's ACPI work in OVMF. The platform adapter gives it the ACPI support protocol over
+# OVMF's ACPI SDT protocol, the ACPI-ready notification, the hardware-signature trigger and a
+# platform data protocol. A first run registers the adapter and the driver as driver options and
+# loads the adapter once from the shell, which records what the FADTs say in "AcpiTableFacts"; the
+# second run, after the boot manager loaded both, shows with dmpstore the "GNVS_PTR" the driver
+# wrote and with dmem the FACS whose HardwareSignature the driver changed. The test computes the
+# digest the driver must have added from what it knows of this machine and checks the signature.
+# QEMU's DSDT has no EXBU region: the driver finds none and leaves the DSDT as it is.
+#
+# Usage: qemu_ovmf_acpi.sh ADAPTER DRIVER OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS]
+# Environment: PD_QEMU (default qemu-system-x86_64); PD_KEEP_LOG=1 keeps the work directory.
+set -uo pipefail
+export LC_ALL=C
+
+adapter=$1 driver=$2 ovmf_code=$3 ovmf_vars=$4 limit=${5:-240}
+qemu=${PD_QEMU:-qemu-system-x86_64}
+
+for f in "$adapter" "$driver" "$ovmf_code" "$ovmf_vars"; do
+  [[ -f $f ]] || { echo "FAIL: missing $f"; exit 1; }
+done
+command -v "$qemu" >/dev/null || { echo "FAIL: $qemu not found"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pd-qemu-acpi.XXXXXX")
+if [[ ${PD_KEEP_LOG:-0} == 1 ]]; then
+  echo "work directory kept: $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+mkdir "$work/fat"
+cp "$adapter" "$work/fat/platform_adapter.efi"
+cp "$driver" "$work/fat/platform_driver.efi"
+cp "$ovmf_vars" "$work/vars.fd"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run_qemu NAME: boots with the startup.nsh of that name, until the shell resets or powers off.
+run_qemu() {
+  local name=$1
+  cp "$work/$name.nsh" "$work/fat/startup.nsh"
+  local start=$EPOCHREALTIME
+  timeout --kill-after=10 "$limit" "$qemu" -machine q35,accel=tcg -m 256 -nographic \
+    -monitor none -serial stdio -nic none -no-reboot \
+    -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \
+    -drive if=pflash,format=raw,unit=1,file="$work/vars.fd" \
+    -drive file=fat:rw:"$work/fat",format=raw </dev/null 2>"$work/$name.err" |
+    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' >"$work/$name.log"
+  local status=${PIPESTATUS[0]}
+  printf 'QEMU run "%s" took %.1f s\n' "$name" "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')"
+  if grep -q "!!!! X64 Exception" "$work/$name.log"; then
+    fail "$name: a CPU exception was raised in firmware"
+    grep -A12 "!!!! X64 Exception" "$work/$name.log" | head -20
+  elif ((status == 124 || status == 137)); then
+    fail "$name: QEMU did not finish within $limit s"
+  elif ((status != 0)); then
+    fail "$name: QEMU exited with status $status: $(head -c 300 "$work/$name.err")"
+  fi
+}
+
+cat >"$work/register.nsh" <<'NSH'
+@echo -off
+fs0:
+bcfg driver add 0 fs0:\platform_adapter.efi "platform adapter"
+bcfg driver add 1 fs0:\platform_driver.efi "platform driver"
+echo "pd-interop: registered"
+load fs0:\platform_adapter.efi
+dmpstore AcpiTableFacts -guid 7A3C6E52-9B41-4D0F-A8E3-51C2D94B06F7
+echo "pd-interop: facts ends"
+reset
+NSH
+cat >"$work/check.nsh" <<'NSH'
+@echo -off
+dmpstore GNVS_PTR -guid 0A602C5B-05A0-40C4-9181-EDCD891D0013
+dmpstore AcpiTableFacts -guid 7A3C6E52-9B41-4D0F-A8E3-51C2D94B06F7
+NSH
+
+run_qemu register
+grep -q "pd-interop: registered" "$work/register.log" || fail "the driver options were not registered"
+
+# var_bytes NAME LOG: the data of variable NAME as dmpstore printed it in LOG, as upper-case hex.
+var_bytes() {
+  awk -v name=":$1'" '
+    index($0, name) { on = 1; next }
+    on && /^ *[0-9A-Fa-f]+: / { sub(/^ *[0-9A-Fa-f]+: /, ""); print substr($0, 1, 48); next }
+    on { exit }' "$2" | tr -d ' \n-' | tr a-f A-F
+}
+# le32 HEX N: the little-endian 32-bit word number N (from 0) of HEX, as a number.
+le32() { echo $((16#${1:$(($2 * 8 + 6)):2}${1:$(($2 * 8 + 4)):2}${1:$(($2 * 8 + 2)):2}${1:$(($2 * 8)):2})); }
+
+# The adapter, loaded from the shell in the first run, reported the FADTs it found; the FACS
+# that the first FADT names is the one the check run dumps.
+facts=$(var_bytes AcpiTableFacts "$work/register.log")
+facs=0
+if ((${#facts} >= 48)); then
+  facs=$(le32 "$facts" 1)
+  ((facs == 0)) && facs=$(le32 "$facts" 2)
+fi
+((facs != 0)) || fail "the adapter found no FADT naming a FACS (facts: ${facts:-none})"
+{
+  cat <<NSH
+echo "pd-interop: acpi begins"
+dmem $(printf '0x%X' "$facs") 0x40
+echo "pd-interop: acpi ends"
+reset -s
+NSH
+} >>"$work/check.nsh"
+((failures == 0)) && run_qemu check
+log=$work/check.log
+section() { sed -n "/pd-interop: $1/,/pd-interop: $2/p" "$log"; }
+
+# The configuration digest the driver builds in this machine: the identification strings, the
+# two placeholders, no "Setup" and no "QVSetupData", '0' for the missing platform key, the
+# adapter's 109 bytes of platform data, zeros to 1024 bytes. Its CRC-32 is the one gzip keeps.
+digest() {
+  printf 'K47 R8M52Wisp 1.3F.46DummySATAHDDInfoDummyThunderboltInfo0OVMF platform data'
+  local i
+  for ((i = 1; i <= 91; i++)); do printf "\\x$(printf %02x "$i")"; done
+  head -c $((1024 - 21 - 36 - 1 - 109)) /dev/zero
+}
+
+if ((failures == 0)); then
+  acpi=$(section "acpi begins" "acpi ends")
+  gnvs=$(var_bytes GNVS_PTR "$log")
+  if ((${#gnvs} == 8)); then
+    echo "found GNVS_PTR: 4 bytes, the NVS area at $(printf '0x%08X' "$(le32 "$gnvs" 0)")"
+  else
+    fail "GNVS_PTR is not 4 bytes: '${gnvs:-missing}'"
+  fi
+  grep -q "GNVS_PTR' DataSize = 0x04" "$log" && grep -E "RT\+BS '0A602C5B-05A0-40C4-9181-EDCD891D0013:GNVS_PTR'" -q "$log" ||
+    fail "GNVS_PTR is not a volatile boot-service and runtime variable"
+  facs_dump=$(sed -n 's/^ *[0-9A-Fa-f]\{8\}: \(\([0-9A-Fa-f][0-9A-Fa-f][ -]\)\{16\}\).*/\1/p' <<<"$acpi" |
+    tr -d ' \n-' | tr a-f A-F)
+  [[ ${facs_dump:0:8} == 46414353 ]] || fail "no FACS at $(printf '0x%X' "$facs"): ${facs_dump:0:32}"
+  after=$(le32 "$facs_dump" 2)
+  # The signature before the driver ran, as the adapter saw it, and how many of the addresses the
+  # driver's walk collects name this FACS: a 1.0b FADT (version mask 2) gives FIRMWARE_CTRL,
+  # another FADT FIRMWARE_CTRL and X_FIRMWARE_CTRL; a later FADT of a kind replaces an earlier.
+  facts=$(var_bytes AcpiTableFacts "$log")
+  before=0 legacy=0 fc32=0 fc64=0
+  for ((f = 0; f * 48 < ${#facts}; f++)); do
+    fact=${facts:$((f * 48)):48}
+    if (($(le32 "$fact" 0) == 2)); then
+      legacy=$(le32 "$fact" 1)
+    else
+      fc32=$(le32 "$fact" 1) fc64=$((($(le32 "$fact" 3) << 32) | $(le32 "$fact" 2)))
+    fi
+    (($(le32 "$fact" 1) == facs)) && before=$(le32 "$fact" 4)
+    (($(le32 "$fact" 1) != facs && fc64 == facs)) && before=$(le32 "$fact" 5)
+  done
+  times=$(((legacy == facs) + (fc32 == facs) + (fc64 == facs)))
+  crc=$(digest | gzip -c | tail -c8 | head -c4 | od -An -tu4 | tr -d ' ')
+  expected=$(((before + times * crc) & 0xFFFFFFFF))
+  printf 'FACS at 0x%X: HardwareSignature 0x%08X before the driver, 0x%08X after; digest CRC 0x%08X added %d time(s)\n' \
+    "$facs" "$before" "$after" "$crc" "$times"
+  ((after == expected)) || fail "$(printf 'HardwareSignature 0x%08X, expected 0x%08X' "$after" "$expected")"
+  ((after != before)) || fail "the HardwareSignature did not change"
+fi
+
+if ((failures > 0)); then
+  echo "---- check run console (last 60 lines) ----"
+  tail -n 60 "$log" 2>/dev/null
+  exit 1
+fi
+echo "OK: in OVMF the driver published its NVS area and changed the FACS HardwareSignature by its digest"

@@ -98,6 +98,39 @@ void WritePortSummary(const json& report, std::ostream& out) {
 
 }  // namespace
 
+// The ACPI customisation in a few lines: where the NVS area is, what the DSDT's region now says,
+// the digest and each FACS signature.
+void WriteAcpi(const json& report, std::ostream& out) {
+  if (!report.contains("acpi")) return;
+  const json& acpi = report["acpi"];
+  Heading(out, "ACPI");
+  out << "  GNVS_PTR "
+      << (acpi["gnvs_ptr"].is_string() ? acpi["gnvs_ptr"].get<std::string>()
+                                       : std::string("not written"))
+      << "\n";
+  const json& dsdt = acpi["dsdt"];
+  if (dsdt.is_object()) {
+    out << "  DSDT at " << dsdt["address"].get<std::string>() << ", checksum "
+        << dsdt["checksum_before"].get<std::string>() << " -> "
+        << dsdt["checksum_after"].get<std::string>()
+        << (dsdt["sums_to_zero"].get<bool>() ? " (sums to zero)" : " (WRONG SUM)") << "\n";
+    if (dsdt["region"].is_object())
+      out << "  EXBU " << dsdt["region"].dump() << "\n";
+    else
+      out << "  no EXBU OperationRegion in the DSDT\n";
+  }
+  out << "  digest of " << acpi["digest"]["length"] << " bytes, CRC-32 "
+      << acpi["digest"]["crc32"].get<std::string>() << "\n";
+  for (const json& item : acpi["digest"]["items"]) {
+    out << "    " << item["first"] << ".." << item["last"] << " " << item["item"].get<std::string>()
+        << "\n";
+  }
+  for (const json& facs : acpi["facs"]) out << "  FACS " << facs.dump() << "\n";
+  if (acpi["nvs_area"].is_object()) {
+    for (const json& field : acpi["nvs_area"]["fields"]) out << "  NVS " << field.dump() << "\n";
+  }
+}
+
 void WriteTextReport(const json& report, std::ostream& out) {
   out << "Machine " << Str(report, "machine") << " (" << Str(report, "profile") << "), boot "
       << Str(report, "boot") << "\n";
@@ -124,6 +157,7 @@ void WriteTextReport(const json& report, std::ostream& out) {
     out << "  " << report["straps"].dump() << "\n";
   }
   WriteSmbios(report, out);
+  WriteAcpi(report, out);
   WritePortSummary(report, out);
   WriteSimpleList(report, "pool_kept", "Pool kept for the operating system", out);
   WriteSimpleList(report, "leaks", "Pool left allocated", out);

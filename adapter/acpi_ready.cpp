@@ -4,6 +4,7 @@
 // driver has registered for it; where the tables come later, when their RSDP is published as a
 // configuration table.
 #include "adapter/adapter_pieces.h"
+#include "adapter/boot_services_slot.h"
 #include "adapter/pi_acpi_sdt.h"
 #include "core/platform/efi_guids.h"
 #include "core/platform/firmware.h"
@@ -71,13 +72,7 @@ EFI_STATUS InstallAcpiReadyAnnouncer(VOID) {
     gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnAcpiTablePublished, nullptr, Group,
                        &Event);
   }
-  EFI_TPL OldTpl = gBS->RaiseTPL(TPL_HIGH_LEVEL);
-  gFirmwareRegisterProtocolNotify = gBS->RegisterProtocolNotify;
-  gBS->RegisterProtocolNotify = RegisterProtocolNotifyAndAnnounce;
-  UINT32 Crc = 0;
-  gBS->Hdr.CRC32 = 0;
-  gBS->CalculateCrc32(gBS, gBS->Hdr.HeaderSize, &Crc);
-  gBS->Hdr.CRC32 = Crc;
-  gBS->RestoreTPL(OldTpl);
+  ReplaceBootService(&gBS->RegisterProtocolNotify, RegisterProtocolNotifyAndAnnounce,
+                     &gFirmwareRegisterProtocolNotify);
   return EFI_SUCCESS;
 }

@@ -3,6 +3,7 @@
 // its own CreateEvent into the boot services table, which creates those two as notify-signal
 // events of the matching event group and passes every other type on unchanged.
 #include "adapter/adapter_pieces.h"
+#include "adapter/boot_services_slot.h"
 #include "core/platform/efi_guids.h"
 #include "core/platform/firmware.h"
 
@@ -32,14 +33,6 @@ EFI_STATUS InstallEventTypeAdapter(VOID) {
   if (gFirmwareCreateEvent != nullptr) {
     return EFI_ALREADY_STARTED;
   }
-  EFI_TPL OldTpl = gBS->RaiseTPL(TPL_HIGH_LEVEL);
-  gFirmwareCreateEvent = gBS->CreateEvent;
-  gBS->CreateEvent = CreateEventWithGroupTypes;
-  // The table's checksum covers its slots.
-  UINT32 Crc = 0;
-  gBS->Hdr.CRC32 = 0;
-  gBS->CalculateCrc32(gBS, gBS->Hdr.HeaderSize, &Crc);
-  gBS->Hdr.CRC32 = Crc;
-  gBS->RestoreTPL(OldTpl);
+  ReplaceBootService(&gBS->CreateEvent, CreateEventWithGroupTypes, &gFirmwareCreateEvent);
   return EFI_SUCCESS;
 }

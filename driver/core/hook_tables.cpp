@@ -1,8 +1,10 @@
 // The four hook lists, in the order their members run.
 #include "acpi/acpi_hooks.h"
 #include "acpi/platform_nvs_area.h"
+#include "boottasks/legacy/legacy_id_area.h"
 #include "core/hook_list.h"
 #include "setup/setup_hooks.h"
+#include "smbios/smbios_population.h"
 
 extern "C" {
 
@@ -14,6 +16,7 @@ HookList InitHookList = {
     SetCmosErrorFlag,
     ApplyCmosErrorDefaults,
     RegisterSpdCheck,
+    RegisterSmbiosUpdate,
     HandleCmosRequestFlags,
     ProgramEcSetupBit,
     SyncNetworkStackVar,
@@ -23,7 +26,10 @@ HookList InitHookList = {
 
 HookList LegacyBootHookList = {nullptr};
 
-HookList ReadyToBootHookList = {nullptr};
+HookList ReadyToBootHookList = {
+    UpdateLegacyIdArea,
+    nullptr,
+};
 
 HookList AcpiReadyHookList = {
     PatchDsdtNvsRegion,

@@ -87,6 +87,7 @@ nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine,
   const std::vector<uint8_t> cmos_before = board.CmosBytes();
 
   Firmware firmware(machine, NonVolatileCopy(state.variables));
+  firmware.AttachLegacySegments(board.legacy_segments());
   for (const profile::BootOverride& change : machine.boot_overrides) {
     if (change.boot == boot_number && change.faults) firmware.faults() = Faults(*change.faults);
   }

@@ -93,6 +93,12 @@ void Firmware::RegisterBuiltInKinds() {
   RegisterProtocolKind("marker", kZeroGuid, [] { return nullptr; });
 }
 
+void Firmware::AttachLegacySegments(LegacySegments& segments) {
+  legacy_region_ = std::make_unique<LegacyRegion>(segments);
+  RegisterProtocolKind("legacy-region", gEfiLegacyRegionProtocolGuid,
+                       [this] { return legacy_region_->protocol(); });
+}
+
 void Firmware::RegisterProtocolKind(const std::string& kind, const EFI_GUID& guid,
                                     std::function<void*()> interface) {
   kinds_[kind] = ProtocolKind{guid, std::move(interface)};

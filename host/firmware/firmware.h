@@ -17,6 +17,7 @@
 #include "firmware/device_handles.h"
 #include "firmware/events.h"
 #include "firmware/faults.h"
+#include "firmware/legacy_region.h"
 #include "firmware/platform_record.h"
 #include "firmware/pool.h"
 #include "firmware/protocol_database.h"
@@ -70,6 +71,10 @@ class Firmware {
   // Further protocol fakes plug in here: a kind, its GUID and the interface to install.
   void RegisterProtocolKind(const std::string& kind, const EFI_GUID& guid,
                             std::function<void*()> interface);
+  // Offers the kind "legacy-region": a legacy-region protocol over the machine's E and F
+  // segments (the machine must outlive the firmware).
+  void AttachLegacySegments(LegacySegments& segments);
+  const LegacyRegion* legacy_region() const { return legacy_region_.get(); }
   // A host-side configuration table (ACPI tables and the like); null removes it.
   EFI_STATUS InstallConfigurationTable(const EFI_GUID& guid, void* table);
   // Stall calls this with the microseconds asked for (the boot runner advances the machine).
@@ -139,6 +144,7 @@ class Firmware {
   ProtocolDatabase protocols_;
   VariableStore variables_;
   SmbiosStore smbios_;
+  std::unique_ptr<LegacyRegion> legacy_region_;
   BootScriptRecorder boot_script_;
   SmbusController smbus_;
   DeviceHandles devices_;

@@ -196,7 +196,7 @@ Machine::Mapping Machine::Map(uint64_t address) {
     uint64_t size;
   };
   static constexpr Window kWindows[] = {
-      {Region::kFSegment, FSegment::kBase, FSegment::kSize},
+      {Region::kLegacySegments, LegacySegments::kBase, LegacySegments::kSize},
       {Region::kPciWindow, PciBus::kWindowBase, PciBus::kWindowSize},
       {Region::kStraps, StrapRegisters::kBase, StrapRegisters::kCount},
       {Region::kPmRegister, kPmRegisterAddress, PmTimer::kRegisterSize},
@@ -214,8 +214,8 @@ uint8_t Machine::RegionRead(const Mapping& mapping) const {
   switch (mapping.region) {
     case Region::kPciWindow:
       return pci_.ReadWindow(static_cast<uint32_t>(mapping.offset));
-    case Region::kFSegment:
-      return fsegment_.Read(mapping.offset);
+    case Region::kLegacySegments:
+      return legacy_segments_.Read(mapping.offset);
     case Region::kStraps:
       return straps_.Read(static_cast<unsigned>(mapping.offset));
     case Region::kPmRegister:
@@ -232,8 +232,8 @@ void Machine::RegionWrite(const Mapping& mapping, uint8_t value) {
   switch (mapping.region) {
     case Region::kPciWindow:
       return pci_.WriteWindow(static_cast<uint32_t>(mapping.offset), value);
-    case Region::kFSegment:
-      return fsegment_.Write(mapping.offset, 1, value, clock_.ns);
+    case Region::kLegacySegments:
+      return legacy_segments_.Write(mapping.offset, 1, value, clock_.ns);
     case Region::kStraps:
       return straps_.Write(static_cast<unsigned>(mapping.offset), value);
     case Region::kPmRegister:
@@ -259,8 +259,8 @@ uint32_t Machine::MemoryRead(uint64_t address, unsigned width) {
 
 void Machine::MemoryWrite(uint64_t address, unsigned width, uint32_t value) {
   const Mapping first = Map(address);
-  if (first.region == Region::kFSegment && first.size >= width) {
-    fsegment_.Write(first.offset, width, value, clock_.ns);  // one record if it is locked
+  if (first.region == Region::kLegacySegments && first.size >= width) {
+    legacy_segments_.Write(first.offset, width, value, clock_.ns);  // one record if it is locked
   } else {
     bool unmapped = false, flash = false;
     for (unsigned i = 0; i < width; ++i) {

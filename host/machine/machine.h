@@ -17,7 +17,7 @@
 #include "machine/bounded_log.h"
 #include "machine/cmos.h"
 #include "machine/embedded_controller.h"
-#include "machine/fsegment.h"
+#include "machine/legacy_segments.h"
 #include "machine/legacy_ports.h"
 #include "machine/pci_bus.h"
 #include "machine/pm_timer.h"
@@ -71,7 +71,7 @@ class Machine {
   Cmos& cmos() { return cmos_; }
   EmbeddedController& ec() { return ec_; }
   PciBus& pci() { return pci_; }
-  FSegment& fsegment() { return fsegment_; }
+  LegacySegments& legacy_segments() { return legacy_segments_; }
   PmTimer& pm_timer() { return pm_timer_; }
   StrapRegisters& straps() { return straps_; }
   ProductDataFlash& flash() { return flash_; }
@@ -80,7 +80,7 @@ class Machine {
   const Cmos& cmos() const { return cmos_; }
   const EmbeddedController& ec() const { return ec_; }
   const PciBus& pci() const { return pci_; }
-  const FSegment& fsegment() const { return fsegment_; }
+  const LegacySegments& legacy_segments() const { return legacy_segments_; }
   const PmTimer& pm_timer() const { return pm_timer_; }
   const StrapRegisters& straps() const { return straps_; }
   const ProductDataFlash& flash() const { return flash_; }
@@ -107,7 +107,7 @@ class Machine {
   static void SetCurrent(Machine* machine);
 
  private:
-  enum class Region : uint8_t { kNone, kPciWindow, kFSegment, kStraps, kPmRegister, kFlash };
+  enum class Region : uint8_t { kNone, kPciWindow, kLegacySegments, kStraps, kPmRegister, kFlash };
   struct Mapping {
     Region region = Region::kNone;
     uint64_t offset = 0;
@@ -135,7 +135,7 @@ class Machine {
   PmTimer pm_timer_;
   StrapRegisters straps_;
   ProductDataFlash flash_;
-  FSegment fsegment_;
+  LegacySegments legacy_segments_;
   PostCodePort post_;
   SwSmiPort sw_smi_;
   IndexDataRegisters index_registers_;

@@ -18,6 +18,7 @@ class SimPlatform {
   explicit SimPlatform(const profile::Profile& profile)
       : machine_(profile), firmware_(profile, sim::VariableStore(profile.variables)) {
     sim::Machine::SetCurrent(&machine_);
+    firmware_.AttachLegacySegments(machine_.legacy_segments());
     gImageHandle = firmware_.ImageHandle();
     gST = firmware_.SystemTable();
     gBS = gST->BootServices;

@@ -47,40 +47,42 @@ TEST(ProductDataFlash, ReadOnlyBlocksAndTheErasedFault) {
   EXPECT_TRUE(machine.unmapped_accesses().records().empty());
 }
 
-TEST(FSegment, LockedWritesAreCaughtAndNotApplied) {
+TEST(LegacySegments, LockedWritesAreCaughtAndNotApplied) {
   Machine machine(SmallProfile());
   EXPECT_EQ(machine.Read32(0xFFFC0), 0u);
   machine.Write32(0xFFFC0, 0x44434241);  // unlocked at power-on
   EXPECT_EQ(machine.Read32(0xFFFC0), 0x44434241u);
 
-  machine.fsegment().Lock(0xE0000, 0x20000);  // E and F segments; only F is here
+  machine.legacy_segments().Lock(0xE0000, 0x20000);  // the E and F segments
   machine.Write8(0xFFFC0, 'Z');
   machine.Write32(0xF0000, 0x12345678);
+  machine.Write8(0xE0000, 'E');
   EXPECT_EQ(machine.Read32(0xFFFC0), 0x44434241u);
   EXPECT_EQ(machine.Read32(0xF0000), 0u);
-  ASSERT_EQ(machine.fsegment().blocked_writes().records().size(), 2u);
-  EXPECT_EQ(machine.fsegment().blocked_writes().records()[0].address, 0xFFFC0u);
-  EXPECT_EQ(machine.fsegment().blocked_writes().records()[1].width, 4);
+  EXPECT_EQ(machine.Read8(0xE0000), 0u);
+  ASSERT_EQ(machine.legacy_segments().blocked_writes().records().size(), 3u);
+  EXPECT_EQ(machine.legacy_segments().blocked_writes().records()[0].address, 0xFFFC0u);
+  EXPECT_EQ(machine.legacy_segments().blocked_writes().records()[1].width, 4);
 
-  machine.fsegment().Unlock(0xFFFC0, 0x40);
+  machine.legacy_segments().Unlock(0xFFFC0, 0x40);
   machine.Write8(0xFFFC0, 'Z');
   machine.Write8(0xFFFBF, 'Y');  // just below the unlocked range
   EXPECT_EQ(machine.Read8(0xFFFC0), 'Z');
   EXPECT_EQ(machine.Read8(0xFFFBF), 0);
-  EXPECT_TRUE(machine.fsegment().IsLocked(0xFFFBF));
-  EXPECT_FALSE(machine.fsegment().IsLocked(0xFFFFF));
+  EXPECT_TRUE(machine.legacy_segments().IsLocked(0xFFFBF));
+  EXPECT_FALSE(machine.legacy_segments().IsLocked(0xFFFFF));
 
   machine.Write16(0xFFFBF, 0x5857);  // straddles: the unlocked byte is written, one record
   EXPECT_EQ(machine.Read16(0xFFFBF), 0x5800);
-  EXPECT_EQ(machine.fsegment().blocked_writes().total(), 4u);
-  machine.fsegment().Lock(0xFFFFFFFFFFFFFF00ull, 0x1000);  // wraps: nothing to lock
-  EXPECT_FALSE(machine.fsegment().IsLocked(0xFFFFF));
+  EXPECT_EQ(machine.legacy_segments().blocked_writes().total(), 5u);
+  machine.legacy_segments().Lock(0xFFFFFFFFFFFFFF00ull, 0x1000);  // wraps: nothing to lock
+  EXPECT_FALSE(machine.legacy_segments().IsLocked(0xFFFFF));
 }
 
 TEST(Memory, UnmappedAddressesReadAllOnesAndAreLogged) {
   Machine machine(SmallProfile());
   EXPECT_EQ(machine.Read32(0xB0000000), 0xFFFFFFFFu);
-  machine.Write8(0xEFFFF, 1);                  // the E segment is not modelled
+  machine.Write8(0xDFFFF, 1);                  // the D segment is not modelled
   EXPECT_EQ(machine.Read16(0xFFFFF), 0xFF00);  // half in the F segment
   const auto& log = machine.unmapped_accesses().records();
   ASSERT_EQ(log.size(), 3u);
@@ -88,6 +90,9 @@ TEST(Memory, UnmappedAddressesReadAllOnesAndAreLogged) {
   EXPECT_TRUE(log[1].write);
   EXPECT_EQ(log[2].width, 2);
   EXPECT_EQ(machine.TimeNs(), 3 * Machine::kMmioCostNs);
+  machine.Write8(0xEFFFF, 1);  // the E segment is shadow memory
+  EXPECT_EQ(machine.Read8(0xEFFFF), 1);
+  EXPECT_EQ(log.size(), 3u);
 }
 
 }  // namespace

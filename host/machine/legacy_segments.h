@@ -1,6 +1,6 @@
-// The F segment, 0xF0000..0xFFFFF: 64 KiB of shadow RAM that starts zeroed and writable. The
-// legacy-region fake of the host firmware locks and unlocks ranges of it; a write that reaches a
-// locked byte is not applied to that byte and is recorded.
+// The E and F segments, 0xE0000..0xFFFFF: 128 KiB of shadow RAM that starts zeroed and writable.
+// The host's legacy-region protocol locks and unlocks ranges of it; a write that reaches a locked
+// byte is not applied to that byte and is recorded.
 #pragma once
 
 #include <array>
@@ -18,10 +18,10 @@ struct BlockedWrite {
   uint8_t width = 1;
 };
 
-class FSegment {
+class LegacySegments {
  public:
-  static constexpr uint64_t kBase = 0xF0000;
-  static constexpr size_t kSize = 0x10000;
+  static constexpr uint64_t kBase = 0xE0000;
+  static constexpr size_t kSize = 0x20000;
 
   // Ranges are physical addresses; the parts outside the F segment are ignored.
   void Lock(uint64_t start, uint64_t length) { SetLocked(start, length, true); }

@@ -1,21 +1,21 @@
-#include "machine/fsegment.h"
+#include "machine/legacy_segments.h"
 
 #include <algorithm>
 
 namespace sim {
 
-void FSegment::SetLocked(uint64_t start, uint64_t length, bool locked) {
+void LegacySegments::SetLocked(uint64_t start, uint64_t length, bool locked) {
   const uint64_t end = length > UINT64_MAX - start ? UINT64_MAX : start + length;
   const uint64_t first = std::max(start, kBase);
   const uint64_t last = std::min(end, kBase + kSize);
   for (uint64_t address = first; address < last; ++address) locked_[address - kBase] = locked;
 }
 
-bool FSegment::IsLocked(uint64_t address) const {
+bool LegacySegments::IsLocked(uint64_t address) const {
   return address >= kBase && address < kBase + kSize && locked_[address - kBase];
 }
 
-void FSegment::Write(size_t offset, unsigned width, uint32_t value, uint64_t time_ns) {
+void LegacySegments::Write(size_t offset, unsigned width, uint32_t value, uint64_t time_ns) {
   bool blocked = false;
   for (unsigned i = 0; i < width; ++i) {
     const size_t at = (offset + i) % kSize;

@@ -1,0 +1,56 @@
+// The legacy-region protocol of the simulated firmware, over the machine's E and F segments:
+// Lock and BootLock make a range read-only, UnLock writable again, Decode is not offered. Every
+// call is recorded with its range and result.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/platform/efi_protocols.h"
+#include "machine/legacy_segments.h"
+
+namespace sim {
+
+struct LegacyRegionCall {
+  enum class Kind : uint8_t { kLock, kBootLock, kUnlock, kDecode } kind;
+  uint32_t start = 0;
+  uint32_t length = 0;
+  EFI_STATUS status = EFI_SUCCESS;
+};
+
+class LegacyRegion {
+ public:
+  explicit LegacyRegion(LegacySegments& segments);
+  LegacyRegion(const LegacyRegion&) = delete;
+  LegacyRegion& operator=(const LegacyRegion&) = delete;
+
+  EFI_LEGACY_REGION_PROTOCOL* protocol() { return &instance_.protocol; }
+  const std::vector<LegacyRegionCall>& calls() const { return calls_; }
+
+  // The shadow range below 1 MiB that the protocol accepts (C, D, E and F segments); only the E
+  // and F segments hold memory.
+  static constexpr uint32_t kRegionStart = 0xC0000;
+  static constexpr uint32_t kRegionEnd = 0x100000;
+
+ private:
+  struct Instance {
+    EFI_LEGACY_REGION_PROTOCOL protocol;
+    LegacyRegion* owner;
+  };
+  static LegacyRegion* Owner(EFI_LEGACY_REGION_PROTOCOL* This);
+  static EFI_STATUS EFIAPI Decode(EFI_LEGACY_REGION_PROTOCOL* This, UINT32 Start, UINT32 Length,
+                                  BOOLEAN* On);
+  static EFI_STATUS EFIAPI Lock(EFI_LEGACY_REGION_PROTOCOL* This, UINT32 Start, UINT32 Length,
+                                UINT32* Granularity);
+  static EFI_STATUS EFIAPI BootLock(EFI_LEGACY_REGION_PROTOCOL* This, UINT32 Start, UINT32 Length,
+                                    UINT32* Granularity);
+  static EFI_STATUS EFIAPI UnLock(EFI_LEGACY_REGION_PROTOCOL* This, UINT32 Start, UINT32 Length,
+                                  UINT32* Granularity);
+  EFI_STATUS Apply(LegacyRegionCall::Kind kind, UINT32 start, UINT32 length, UINT32* granularity);
+
+  LegacySegments& segments_;
+  Instance instance_;
+  std::vector<LegacyRegionCall> calls_;
+};
+
+}  // namespace sim

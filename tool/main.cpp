@@ -1,6 +1,7 @@
 // platform-sim: boots machine profiles through the driver on the host platform and shows what
 // the operating system would then see.
 #include <CLI/CLI.hpp>
+#include <stdexcept>
 #include <fstream>
 #include <iostream>
 
@@ -39,6 +40,20 @@ int RunBoot(const BootArgs& args) {
   return 0;
 }
 
+// The two product-data blocks of a profile as one 8 KiB image (first block, then second), as
+// they lie at 0xFFC41000 and 0xFFC42000: what real firmware flash would carry.
+int WriteProductData(const std::string& profile_file, const std::string& out_file) {
+  profile::Profile machine = profile_file.empty() ? profile::DefaultProfile()
+                                                  : profile::LoadProfile(profile_file);
+  std::ofstream out(out_file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(machine.product_data_first.data()),
+            static_cast<std::streamsize>(machine.product_data_first.size()));
+  out.write(reinterpret_cast<const char*>(machine.product_data_second.data()),
+            static_cast<std::streamsize>(machine.product_data_second.size()));
+  if (!out) throw std::runtime_error("cannot write " + out_file);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,8 +72,16 @@ int main(int argc, char** argv) {
   FaultsArgs faults_args;
   CLI::App* faults = AddFaultsCommand(app, faults_args);
   CLI::App* show = app.add_subcommand("default-profile", "print the built-in default profile");
+  std::string data_profile, data_out;
+  CLI::App* data =
+      app.add_subcommand("product-data", "write a profile's two product-data blocks (8 KiB)");
+  data->add_option("profile", data_profile, "machine profile (TOML)");
+  data->add_option("--out", data_out, "file to write")->required();
   CLI11_PARSE(app, argc, argv);
   try {
+    if (data->parsed()) {
+      return WriteProductData(data_profile, data_out);
+    }
     if (show->parsed()) {
       std::cout << profile::DefaultProfileText();
       return 0;

@@ -7,8 +7,12 @@
 #
 # Usage: qemu_ovmf_adapter.sh ADAPTER DRIVER OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS] [PRODUCT_DATA]
 # PRODUCT_DATA, when given, is the 8 KiB of the two product-data blocks (0xFFC41000 and
-# 0xFFC42000); they are written into the test's copy of the variable-store flash image, whose
-# fault-tolerant-write spare area holds those addresses.
+# 0xFFC42000). The flash maps the variable-store image at 0xFFC00000, so the blocks are at its
+# offsets 0x41000 and 0x42000: the first is OVMF's fault-tolerant-write working block, which OVMF
+# checks at every start (a product-data block there makes it fault), the second is the start of
+# the spare area, which OVMF reads only to finish an interrupted write. The test's copy of the
+# image carries the second block; the first block's fields (build identifier, feature-byte text)
+# read as absent.
 # Environment: PD_QEMU (default qemu-system-x86_64); PD_KEEP_LOG=1 keeps the work directory.
 set -uo pipefail
 export LC_ALL=C
@@ -31,15 +35,14 @@ mkdir "$work/fat"
 cp "$adapter" "$work/fat/platform_adapter.efi"
 cp "$driver" "$work/fat/platform_driver.efi"
 cp "$ovmf_vars" "$work/vars.fd"
-# The flash maps the variable-store image at 0xFFC00000 (4 MiB layout), so the product-data
-# blocks lie at offsets 0x41000 and 0x42000 of it.
 if [[ -n $product_data ]]; then
   vars_size=$(stat -c %s "$work/vars.fd")
   if ((vars_size < 0x43000)); then
     echo "FAIL: $ovmf_vars is too small to carry the product data ($vars_size bytes)"
     exit 1
   fi
-  dd if="$product_data" of="$work/vars.fd" bs=4096 seek=$((0x41)) count=2 conv=notrunc status=none
+  dd if="$product_data" of="$work/vars.fd" bs=4096 skip=1 seek=$((0x42)) count=1 conv=notrunc \
+    status=none
 fi
 
 failures=0
@@ -47,6 +50,15 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
+
+# OVMF takes QEMU's SMBIOS table; these give it the strings the driver replaces (the driver
+# replaces strings and never adds one).
+smbios_args=(
+  -smbios type=1,manufacturer=QEMU,product=Machine,version=V0,serial=S0,sku=K0,family=F0
+  -smbios type=2,manufacturer=Board,product=B0,version=BV0,serial=BS0,asset=BA0
+  -smbios type=3,manufacturer=Chassis,version=CV0,serial=CS0,asset=CA0
+  -smbios type=11,value=OEM1,value=OEM2,value=OEM3,value=OEM4,value=OEM5,value=OEM6,value=OEM7
+)
 
 # run_qemu NAME: boots with the startup.nsh of that name, until the shell resets or powers off.
 run_qemu() {
@@ -57,7 +69,7 @@ run_qemu() {
     -monitor none -serial stdio -nic none -no-reboot \
     -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \
     -drive if=pflash,format=raw,unit=1,file="$work/vars.fd" \
-    -drive file=fat:rw:"$work/fat",format=raw </dev/null 2>"$work/$name.err" |
+    -drive file=fat:rw:"$work/fat",format=raw "${smbios_args[@]}" </dev/null 2>"$work/$name.err" |
     sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' >"$work/$name.log"
   local status=${PIPESTATUS[0]}
   printf 'QEMU run "%s" took %.1f s\n' "$name" "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')"
@@ -92,6 +104,9 @@ smbiosview -t 22
 echo "pd-interop: smbios ends"
 dmem 0xFFFC0 0x40
 echo "pd-interop: dmem ends"
+mm 0xFFFC0 0x58 -w 1 -MEM -n
+dmem 0xFFFC0 0x10
+echo "pd-interop: write ends"
 reset -s
 NSH
 
@@ -118,16 +133,35 @@ if ((failures == 0)); then
   expect_in "$smbios" "SystemBiosMajorRelease: *(0x)?0*F\b|SystemBiosMajorRelease: *15\b" "BIOS major release 0x0F"
   expect_in "$smbios" "SystemBiosMinorRelease: *(0x)?0*46\b|SystemBiosMinorRelease: *70\b" "BIOS minor release 0x46"
   # Type 1: the family string of the driver's identification.
-  expect_in "$smbios" "7E51_8142QD G=N L=CON B=QV S=" "system family"
+  expect_in "$smbios" "Family: 7E51_8142QD G=N L=CON B=QV S=(QOR|VEL)" "system family"
+  # Without an EC every EC read gives 0: EC release 0.0 and the baseboard version "00.00".
+  expect_in "$smbios" "Version: 00\.00" "baseboard version from the EC"
+  if [[ -n $product_data ]]; then
+    # The identity from the default profile's product data.
+    expect_in "$smbios" "ProductName: Notebook 14 G2" "product name"
+    expect_in "$smbios" "SerialNumber: QN26A01234" "system serial number"
+    expect_in "$smbios" "SKUNumber: NB14G2US1" "SKU number"
+    expect_in "$smbios" "SerialNumber: PQ26B0000123456" "baseboard serial number"
+    expect_in "$smbios" "AssetTag: ASSET-000123" "enclosure asset tag"
+    expect_in "$smbios" "FBYTE#;BUILDID#;" "OEM string 4"
+    expect_in "$smbios" "6F 1A 2B 3C 4D 5E 11 F0-8A 9B 0C 1D 2E 3F 4A 5B" "UUID bytes"
+  fi
   # The identification bytes: the family string, then "Wisp 1.3F.46", the date "04/18/18".
   dump_bytes=$(sed -n 's/^ *[0-9A-Fa-f]\{8\}: \(\([0-9A-Fa-f][0-9A-Fa-f][ -]\)\{16\}\).*/\1/p' <<<"$legacy" |
-    tr -d ' -\n' | tr a-f A-F)
+    tr -d ' \n-' | tr a-f A-F)
   expected_id=$(printf 'K47 R8M52\0' | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
   expected_platform=$(printf 'Wisp 1.3F.46\0' | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
   expected_date=$(printf '04/18/18' | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
   [[ ${dump_bytes:0:20} == "$expected_id" ]] || fail "0xFFFC0 holds ${dump_bytes:0:20}, expected $expected_id"
   [[ ${dump_bytes:32:26} == "$expected_platform" ]] || fail "0xFFFD0 holds ${dump_bytes:32:26}, expected $expected_platform"
   [[ ${dump_bytes:106:16} == "$expected_date" ]] || fail "0xFFFF5 holds ${dump_bytes:106:16}, expected $expected_date"
+  # The range is left write-protected: the shell's write to 0xFFFC0 does not land.
+  after_write=$(section "dmem ends" "write ends" | sed -n 's/^ *000FFFC0: \([0-9A-Fa-f][0-9A-Fa-f]\).*/\1/p')
+  if [[ ${after_write^^} == 4B ]]; then
+    echo "found the identification area write-protected: 0xFFFC0 still holds 4B after a write of 58"
+  else
+    fail "0xFFFC0 holds ${after_write:-nothing} after the shell wrote 58 to it: the area is not locked"
+  fi
 fi
 
 if ((failures > 0)); then

@@ -5,16 +5,19 @@
 # that both entry points returned success and what the driver wrote; expect_variable checks a
 # variable of a dump by GUID, attributes, size and content.
 #
-# Usage: qemu_ovmf_load.sh IMAGE OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS]
+# OVMF's SMBIOS protocol has no access operations where the driver calls them, so the platform
+# adapter is loaded first when it is given (the driver's SMBIOS update runs inside its entry).
+#
+# Usage: qemu_ovmf_load.sh IMAGE OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS] [ADAPTER_IMAGE]
 # Environment: PD_QEMU (default qemu-system-x86_64); PD_KEEP_LOG=1 keeps the work directory.
 set -uo pipefail
 export LC_ALL=C
 
-image=$1 ovmf_code=$2 ovmf_vars=$3 limit=${4:-240}
+image=$1 ovmf_code=$2 ovmf_vars=$3 limit=${4:-240} adapter=${5:-}
 qemu=${PD_QEMU:-qemu-system-x86_64}
 global_guid=8BE4DF61-93CA-11D2-AA0D-00E098032B8C
 
-for f in "$image" "$ovmf_code" "$ovmf_vars"; do
+for f in "$image" "$ovmf_code" "$ovmf_vars" ${adapter:+"$adapter"}; do
   [[ -f $f ]] || { echo "FAIL: missing $f"; exit 1; }
 done
 command -v "$qemu" >/dev/null || { echo "FAIL: $qemu not found"; exit 1; }
@@ -27,6 +30,11 @@ else
 fi
 mkdir "$work/fat"
 cp "$image" "$work/fat/platform_driver.efi"
+load_adapter=""
+if [[ -n $adapter ]]; then
+  cp "$adapter" "$work/fat/platform_adapter.efi"
+  load_adapter='load fs0:\platform_adapter.efi'
+fi
 cp "$ovmf_vars" "$work/vars.fd"
 
 # The markers bracket each step so the log can be cut into what each command printed.
@@ -37,6 +45,7 @@ setup_hex=$(printf '00%.0s' $(seq 1 93))03$(printf '00%.0s' $(seq 1 321))
 cat >"$work/fat/startup.nsh" <<NSH
 @echo -off
 fs0:
+$load_adapter
 echo "pd-interop: load begins"
 load fs0:\\platform_driver.efi
 echo "pd-interop: load ends"

@@ -49,6 +49,7 @@ struct TableSpan {
   size_t offset;
   size_t length;
   size_t max_count;  // 0: no count given (3.x)
+  SmbiosStore::EntryPointForm form;
 };
 
 void CheckEntryPoint(const std::filesystem::path& file, const std::vector<uint8_t>& b,
@@ -71,14 +72,16 @@ TableSpan CheckTableSpan(const std::filesystem::path& file, const std::vector<ui
     if (!clamp) throw DumpError(file, "table runs past the end of the file");
     length = room;  // a 3.x entry point gives only the table's maximum size
   }
-  return TableSpan{static_cast<size_t>(address), static_cast<size_t>(length), 0};
+  return TableSpan{static_cast<size_t>(address), static_cast<size_t>(length), 0, {}};
 }
 
 TableSpan ParseEntryPoint(const std::filesystem::path& file, const std::vector<uint8_t>& b) {
   if (b.size() >= 5 && std::memcmp(b.data(), "_SM3_", 5) == 0) {
     if (b.size() < kEntryPoint3Size) throw DumpError(file, "truncated 3.x entry point");
     CheckEntryPoint(file, b, b[6], kEntryPoint3Size);
-    return CheckTableSpan(file, b, Get<uint64_t>(b, 16), Get<uint32_t>(b, 12), true);
+    TableSpan span = CheckTableSpan(file, b, Get<uint64_t>(b, 16), Get<uint32_t>(b, 12), true);
+    span.form = {true, b[7], b[8], b[9], b[10], 0};
+    return span;
   }
   if (b.size() >= 4 && std::memcmp(b.data(), "_SM_", 4) == 0) {
     if (b.size() < kEntryPoint2Size) throw DumpError(file, "truncated 2.x entry point");
@@ -91,6 +94,7 @@ TableSpan ParseEntryPoint(const std::filesystem::path& file, const std::vector<u
     }
     TableSpan span = CheckTableSpan(file, b, Get<uint32_t>(b, 24), Get<uint16_t>(b, 22), false);
     span.max_count = Get<uint16_t>(b, 28);
+    span.form = {false, b[6], b[7], 0, b[10], b[30]};
     return span;
   }
   throw DumpError(file, "no SMBIOS entry point (_SM_ or _SM3_) at offset 0");
@@ -118,6 +122,7 @@ void SmbiosStore::LoadDump(const std::filesystem::path& file) {
     throw DumpError(file, "the table holds no structures");
   }
   structures_ = std::move(loaded);
+  entry_point_ = span.form;
 }
 
 std::vector<uint8_t> SmbiosStore::DumpBytes() const {
@@ -126,22 +131,38 @@ std::vector<uint8_t> SmbiosStore::DumpBytes() const {
     table += s.size();
     largest = std::max(largest, s.size());
   }
-  if (table > 0xFFFF || structures_.size() > 0xFFFF) {
-    throw std::runtime_error("SMBIOS table too large for a 2.x entry point");
-  }
   std::vector<uint8_t> b(kTableOffset, 0);
-  std::memcpy(b.data(), "_SM_", 4);
-  b[5] = kEntryPoint2Size;
-  b[6] = 2;
-  b[7] = 8;
-  Put<uint16_t>(b, 8, static_cast<uint16_t>(largest));
-  std::memcpy(b.data() + 16, "_DMI_", 5);
-  Put<uint16_t>(b, 22, static_cast<uint16_t>(table));
-  Put<uint32_t>(b, 24, kTableOffset);
-  Put<uint16_t>(b, 28, static_cast<uint16_t>(structures_.size()));
-  b[30] = 0x28;
-  b[21] = static_cast<uint8_t>(-Sum(b.data() + 16, 15));
-  b[4] = static_cast<uint8_t>(-Sum(b.data(), kEntryPoint2Size));
+  const EntryPointForm& form = entry_point_;
+  if (form.v3) {
+    if (table > 0xFFFFFFFFu)
+      throw std::runtime_error("SMBIOS table too large for a 3.x entry point");
+    std::memcpy(b.data(), "_SM3_", 5);
+    b[6] = kEntryPoint3Size;
+    b[7] = form.major;
+    b[8] = form.minor;
+    b[9] = form.docrev;
+    b[10] = form.revision;
+    Put<uint32_t>(b, 12, static_cast<uint32_t>(table));
+    Put<uint64_t>(b, 16, kTableOffset);
+    b[5] = static_cast<uint8_t>(-Sum(b.data(), kEntryPoint3Size));
+  } else {
+    if (table > 0xFFFF || structures_.size() > 0xFFFF || largest > 0xFFFF) {
+      throw std::runtime_error("SMBIOS table too large for a 2.x entry point");
+    }
+    std::memcpy(b.data(), "_SM_", 4);
+    b[5] = kEntryPoint2Size;
+    b[6] = form.major;
+    b[7] = form.minor;
+    Put<uint16_t>(b, 8, static_cast<uint16_t>(largest));
+    b[10] = form.revision;
+    std::memcpy(b.data() + 16, "_DMI_", 5);
+    Put<uint16_t>(b, 22, static_cast<uint16_t>(table));
+    Put<uint32_t>(b, 24, kTableOffset);
+    Put<uint16_t>(b, 28, static_cast<uint16_t>(structures_.size()));
+    b[30] = form.bcd;
+    b[21] = static_cast<uint8_t>(-Sum(b.data() + 16, 15));
+    b[4] = static_cast<uint8_t>(-Sum(b.data(), kEntryPoint2Size));
+  }
   for (const auto& s : structures_) b.insert(b.end(), s.begin(), s.end());
   return b;
 }

@@ -30,8 +30,11 @@ class SmbiosStore {
   // ("_SM_") or 3.x ("_SM3_") entry point at offset 0 and the table where it says. Throws
   // std::runtime_error naming the file and the fault; the table is unchanged then.
   void LoadDump(const std::filesystem::path& file);
-  // Writes the table as `dmidecode --dump-bin` does: a 2.8 entry point at offset 0, the table
-  // at offset 32. Throws std::runtime_error when the table does not fit a 2.x entry point.
+  // Writes the table as `dmidecode --dump-bin` does: an entry point at offset 0, the table at
+  // offset 32. The entry point is of the kind and version the loaded dump had (a 2.8 one for a
+  // table that came from a profile), with the table's present length, largest structure and,
+  // for 2.x, structure count. Throws std::runtime_error when the table does not fit a 2.x entry
+  // point that it must have.
   void WriteDump(const std::filesystem::path& file) const;
   std::vector<uint8_t> DumpBytes() const;
 
@@ -46,11 +49,21 @@ class SmbiosStore {
 
   SMBIOS_ACCESS_PROTOCOL* protocol() { return &protocol_; }
 
+  // The entry point that a dump is written with.
+  struct EntryPointForm {
+    bool v3 = false;
+    uint8_t major = 2, minor = 8, docrev = 0;
+    uint8_t revision = 0;  // 2.x: entry point revision; 3.x: entry point revision (1)
+    uint8_t bcd = 0x28;    // 2.x: BCD revision
+  };
+  const EntryPointForm& entry_point() const { return entry_point_; }
+
  private:
   EFI_STATUS CopyOut(Pool& pool, const SmbiosStructure& s, VOID** copy, UINT16* size,
                      const void* owner);
 
   std::vector<SmbiosStructure> structures_;
+  EntryPointForm entry_point_;
   SMBIOS_ACCESS_PROTOCOL protocol_{};
   uint32_t set_calls_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "boottasks/legacy/legacy_id_area.h"
 
+#include "core/firmware_id_strings.h"
 #include "core/platform/arch.h"
 #include "core/platform/efi_guids.h"
 #include "core/platform/efi_protocols.h"
@@ -7,9 +8,6 @@
 #include "hw/board_straps.h"
 #include "lib/memory.h"
 
-const CHAR8 FirmwareFamilyString[10] = "K47 R8M52";
-const CHAR8 FirmwarePlatformString[9] = "Wisp 1.3";
-const CHAR8 FirmwareVersionString[5] = "F.46";
 const CHAR8 FirmwareBuildDate[13] = "\"04/18/2018\"";
 
 namespace {

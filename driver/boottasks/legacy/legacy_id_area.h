@@ -9,10 +9,7 @@ constexpr UINT32 LEGACY_ID_AREA_LENGTH = 0x40;
 constexpr UINT32 LEGACY_SEGMENTS = 0xE0000;
 constexpr UINT32 LEGACY_SEGMENTS_LENGTH = 0x20000;
 
-// The firmware identification constants; the hardware signature reads the first three.
-extern const CHAR8 FirmwareFamilyString[10];
-extern const CHAR8 FirmwarePlatformString[9];
-extern const CHAR8 FirmwareVersionString[5];
+// The release date of this firmware build, MM/DD/YYYY in double quotes.
 extern const CHAR8 FirmwareBuildDate[13];
 
 // First hook of ReadyToBootHookList.

@@ -1,8 +1,8 @@
 // Facts about the firmware's ACPI tables for the tests that look at them from the shell, taken
 // when the adapter starts (before the driver): for each FADT the SDT protocol lists, its version
 // mask (4 bytes), FIRMWARE_CTRL (4), X_FIRMWARE_CTRL (8) and the HardwareSignature of the FACS
-// each of the two names (4 and 4, 0 where it names none), in the non-volatile variable
-// "AcpiTableFacts": 24 bytes per FADT, at most four.
+// each of the two names (4 and 4, 0 where it names none) and the DSDT address (4), in the
+// non-volatile variable "AcpiTableFacts": 28 bytes per FADT, at most four.
 #include "adapter/adapter_pieces.h"
 #include "adapter/pi_acpi_sdt.h"
 #include "core/platform/firmware.h"
@@ -12,7 +12,7 @@ namespace {
 constexpr EFI_GUID gPlatformAdapterVariableGuid = {
     0x7A3C6E52, 0x9B41, 0x4D0F, {0xA8, 0xE3, 0x51, 0xC2, 0xD9, 0x4B, 0x06, 0xF7}};
 constexpr UINTN MAX_FADTS = 4;
-constexpr UINTN FACT_SIZE = 24;
+constexpr UINTN FACT_SIZE = 28;
 
 UINT32 HardwareSignatureAt(UINT64 Address) {
   const UINT8* Facs = (const UINT8*)(UINTN)Address;
@@ -50,6 +50,9 @@ EFI_STATUS RecordAcpiTableFacts(VOID) {
       UINT32 Facs = ReadTable32(Fadt + FADT_FIRMWARE_CTRL_OFFSET);
       WriteTable32(Fact + 4, Facs);
       WriteTable32(Fact + 16, HardwareSignatureAt(Facs));
+    }
+    if (Length >= FADT_DSDT_OFFSET + 4) {
+      WriteTable32(Fact + 24, ReadTable32(Fadt + FADT_DSDT_OFFSET));
     }
     if (Length >= FADT_X_FIRMWARE_CTRL_OFFSET + 8) {
       UINT64 X = ReadTable64(Fadt + FADT_X_FIRMWARE_CTRL_OFFSET);

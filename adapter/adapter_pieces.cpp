@@ -3,8 +3,8 @@
 #include "adapter/adapter_pieces.h"
 
 const ADAPTER_PIECE AdapterPieces[] = {
-    InstallEventTypeAdapter,   InstallSmbiosAccessAdapter,
-    InstallLegacyRegion,       InstallAcpiSupport,
-    InstallPlatformData,       RecordAcpiTableFacts,
-    InstallAcpiReadyAnnouncer, nullptr,
+    InstallEventTypeAdapter, InstallSmbiosAccessAdapter, InstallLegacyRegion,
+    InstallAcpiSupport,      InstallPlatformData,
+    InstallTestDsdt,  // before anything reads the DSDT
+    RecordAcpiTableFacts,    InstallAcpiReadyAnnouncer,  nullptr,
 };

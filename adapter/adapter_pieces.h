@@ -22,6 +22,8 @@ EFI_STATUS InstallLegacyRegion(VOID);
 EFI_STATUS InstallAcpiSupport(VOID);
 // The platform data protocol.
 EFI_STATUS InstallPlatformData(VOID);
+// For tests: the DSDT in the variable "TestDsdt" written over the firmware's DSDT.
+EFI_STATUS InstallTestDsdt(VOID);
 // The FADTs' FACS addresses in the variable "AcpiTableFacts", for tests.
 EFI_STATUS RecordAcpiTableFacts(VOID);
 // The ACPI-ready notification and then the hardware-signature trigger, once the ACPI tables are

@@ -6,17 +6,20 @@
 # second run, after the boot manager loaded both, shows with dmpstore the "GNVS_PTR" the driver
 # wrote and with dmem the FACS whose HardwareSignature the driver changed. The test computes the
 # digest the driver must have added from what it knows of this machine and checks the signature.
-# QEMU's DSDT has no EXBU region: the driver finds none and leaves the DSDT as it is.
+# QEMU's DSDT has no EXBU region. With DSDT (the notebook's compiled DSDT) given, the first run
+# stores it in the variable "TestDsdt" and the adapter writes it over QEMU's DSDT in place at every
+# start; the check run then dumps it with dmem, and the test checks that its EXBU region names the
+# address in "GNVS_PTR" and 0x1000, and that the table still sums to zero.
 #
-# Usage: qemu_ovmf_acpi.sh ADAPTER DRIVER OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS]
+# Usage: qemu_ovmf_acpi.sh ADAPTER DRIVER OVMF_CODE OVMF_VARS [TIMEOUT_SECONDS] [DSDT]
 # Environment: PD_QEMU (default qemu-system-x86_64); PD_KEEP_LOG=1 keeps the work directory.
 set -uo pipefail
 export LC_ALL=C
 
-adapter=$1 driver=$2 ovmf_code=$3 ovmf_vars=$4 limit=${5:-240}
+adapter=$1 driver=$2 ovmf_code=$3 ovmf_vars=$4 limit=${5:-240} dsdt=${6:-}
 qemu=${PD_QEMU:-qemu-system-x86_64}
 
-for f in "$adapter" "$driver" "$ovmf_code" "$ovmf_vars"; do
+for f in "$adapter" "$driver" "$ovmf_code" "$ovmf_vars" ${dsdt:+"$dsdt"}; do
   [[ -f $f ]] || { echo "FAIL: missing $f"; exit 1; }
 done
 command -v "$qemu" >/dev/null || { echo "FAIL: $qemu not found"; exit 1; }
@@ -61,14 +64,16 @@ run_qemu() {
   fi
 }
 
-cat >"$work/register.nsh" <<'NSH'
+adapter_guid=7A3C6E52-9B41-4D0F-A8E3-51C2D94B06F7
+cat >"$work/register.nsh" <<NSH
 @echo -off
 fs0:
-bcfg driver add 0 fs0:\platform_adapter.efi "platform adapter"
-bcfg driver add 1 fs0:\platform_driver.efi "platform driver"
+bcfg driver add 0 fs0:\\platform_adapter.efi "platform adapter"
+bcfg driver add 1 fs0:\\platform_driver.efi "platform driver"
 echo "pd-interop: registered"
-load fs0:\platform_adapter.efi
-dmpstore AcpiTableFacts -guid 7A3C6E52-9B41-4D0F-A8E3-51C2D94B06F7
+${dsdt:+setvar TestDsdt -guid $adapter_guid -bs -rt -nv =$(od -An -v -tx1 "$dsdt" | tr -d ' \n')}
+load fs0:\\platform_adapter.efi
+dmpstore AcpiTableFacts -guid $adapter_guid
 echo "pd-interop: facts ends"
 reset
 NSH
@@ -95,18 +100,22 @@ le32() { echo $((16#${1:$(($2 * 8 + 6)):2}${1:$(($2 * 8 + 4)):2}${1:$(($2 * 8 + 
 # that the first FADT names is the one the check run dumps.
 facts=$(var_bytes AcpiTableFacts "$work/register.log")
 facs=0
-if ((${#facts} >= 48)); then
+if ((${#facts} >= 56)); then
   facs=$(le32 "$facts" 1)
   ((facs == 0)) && facs=$(le32 "$facts" 2)
 fi
 ((facs != 0)) || fail "the adapter found no FADT naming a FACS (facts: ${facts:-none})"
+dsdt_at=0
+((${#facts} >= 56)) && dsdt_at=$(le32 "$facts" 6)
 {
-  cat <<NSH
-echo "pd-interop: acpi begins"
-dmem $(printf '0x%X' "$facs") 0x40
-echo "pd-interop: acpi ends"
-reset -s
-NSH
+  echo 'echo "pd-interop: acpi begins"'
+  printf 'dmem 0x%X 0x40\n' "$facs"
+  echo 'echo "pd-interop: acpi ends"'
+  if [[ -n $dsdt ]]; then
+    printf 'dmem 0x%X 0x%X\n' "$dsdt_at" "$(stat -c %s "$dsdt")"
+    echo 'echo "pd-interop: dsdt ends"'
+  fi
+  echo 'reset -s'
 } >>"$work/check.nsh"
 ((failures == 0)) && run_qemu check
 log=$work/check.log
@@ -141,8 +150,8 @@ if ((failures == 0)); then
   # another FADT FIRMWARE_CTRL and X_FIRMWARE_CTRL; a later FADT of a kind replaces an earlier.
   facts=$(var_bytes AcpiTableFacts "$log")
   before=0 legacy=0 fc32=0 fc64=0
-  for ((f = 0; f * 48 < ${#facts}; f++)); do
-    fact=${facts:$((f * 48)):48}
+  for ((f = 0; f * 56 < ${#facts}; f++)); do
+    fact=${facts:$((f * 56)):56}
     if (($(le32 "$fact" 0) == 2)); then
       legacy=$(le32 "$fact" 1)
     else
@@ -160,9 +169,34 @@ if ((failures == 0)); then
   ((after != before)) || fail "the HardwareSignature did not change"
 fi
 
+# The notebook's DSDT in place of QEMU's: its EXBU region after the driver's patch.
+if ((failures == 0)) && [[ -n $dsdt ]]; then
+  table=$(section "acpi ends" "dsdt ends" |
+    sed -n 's/^ *[0-9A-Fa-f]\{8\}: \(\([0-9A-Fa-f][0-9A-Fa-f][ -]\)\{1,16\}\).*/\1/p' | tr -d ' \n-' |
+    tr a-f A-F)
+  length=$(stat -c %s "$dsdt")
+  table=${table:0:$((length * 2))}
+  sum=0
+  for ((i = 0; i < length; i++)); do sum=$(((sum + 16#${table:$((i * 2)):2}) & 0xFF)); done
+  # OperationRegion: 5B 80, the name EXBU (45 58 42 55), the space byte, 0C and the offset, 0B and
+  # the length.
+  rest=${table#*5B804558425500}
+  if [[ $rest == "$table" || ${rest:0:2} != 0C || ${rest:10:2} != 0B ]]; then
+    fail "no EXBU declaration with a DWordConst and a WordConst in the DSDT at $(printf '0x%X' "$dsdt_at")"
+  else
+    offset=$(le32 "${rest:2:8}" 0)
+    region_length=$((16#${rest:14:2}${rest:12:2}))
+    printf 'DSDT at 0x%X: OperationRegion (EXBU, SystemMemory, 0x%X, 0x%X), byte sum %d\n' \
+      "$dsdt_at" "$offset" "$region_length" "$sum"
+    ((offset == $(le32 "$gnvs" 0))) || fail "the region does not name the area in GNVS_PTR"
+    ((region_length == 0x1000)) || fail "the region is not 0x1000 bytes"
+    ((sum == 0)) || fail "the DSDT does not sum to zero"
+  fi
+fi
+
 if ((failures > 0)); then
   echo "---- check run console (last 60 lines) ----"
   tail -n 60 "$log" 2>/dev/null
   exit 1
 fi
-echo "OK: in OVMF the driver published its NVS area and changed the FACS HardwareSignature by its digest"
+echo "OK: in OVMF the driver published its NVS area${dsdt:+, patched the EXBU region of the DSDT} and changed the FACS HardwareSignature by its digest"

@@ -1,15 +1,14 @@
 #include "boot/elf_symbols.h"
 
-#include "support/read_file.h"
-
 #include <cxxabi.h>
 #include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -27,67 +26,108 @@ std::string Demangle(const char* name) {
   return text;
 }
 
-// A driver module is a few MiB at most.
-constexpr size_t kMaxModuleBytes = 256 << 20;
+// A driver module's tables are a few hundred KiB at most.
+constexpr uint64_t kMaxTableBytes = 64 << 20;
 
-template <typename T>
-const T* At(const std::string& path, const std::vector<uint8_t>& file, uint64_t offset,
-            uint64_t count = 1) {
-  if (offset > file.size() || count > (file.size() - offset) / sizeof(T)) {
-    throw std::runtime_error(path + ": truncated ELF file");
+class ElfFile {
+ public:
+  explicit ElfFile(const std::string& path) : path_(path) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      throw std::runtime_error(path + ": cannot open: " + std::strerror(errno));
+    }
   }
-  return reinterpret_cast<const T*>(file.data() + offset);
-}
+  ~ElfFile() { close(fd_); }
+  ElfFile(const ElfFile&) = delete;
+  ElfFile& operator=(const ElfFile&) = delete;
+
+  // `size` bytes at `offset`, all of them or an error naming the file.
+  void ReadAt(uint64_t offset, void* to, uint64_t size) const {
+    if (size > kMaxTableBytes) throw std::runtime_error(path_ + ": ELF table too large");
+    auto* out = static_cast<char*>(to);
+    while (size > 0) {
+      ssize_t n = pread(fd_, out, size, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error(path_ + ": truncated ELF file");
+      out += n;
+      offset += static_cast<uint64_t>(n);
+      size -= static_cast<uint64_t>(n);
+    }
+  }
+  template <typename T>
+  std::vector<T> ReadArray(uint64_t offset, uint64_t count) const {
+    if (count > kMaxTableBytes / sizeof(T))
+      throw std::runtime_error(path_ + ": ELF table too large");
+    std::vector<T> items(count);
+    ReadAt(offset, items.data(), count * sizeof(T));
+    return items;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
 ElfSymbols::ElfSymbols(const std::string& path) {
-  const std::vector<uint8_t> file = ReadFileBounded(path, kMaxModuleBytes);
-  const auto* header = At<Elf64_Ehdr>(path, file, 0);
-  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
-      header->e_ident[EI_CLASS] != ELFCLASS64) {
+  ElfFile file(path);
+  Elf64_Ehdr header;
+  file.ReadAt(0, &header, sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) {
     throw std::runtime_error(path + ": not a 64-bit ELF file");
   }
-  const auto* sections = At<Elf64_Shdr>(path, file, header->e_shoff, header->e_shnum);
-  for (unsigned i = 0; i < header->e_shnum; ++i) {
-    if (sections[i].sh_type != SHT_SYMTAB || sections[i].sh_link >= header->e_shnum) {
+  const auto sections = file.ReadArray<Elf64_Shdr>(header.e_shoff, header.e_shnum);
+  for (const Elf64_Shdr& table : sections) {
+    if (table.sh_type != SHT_SYMTAB || table.sh_link >= sections.size()) {
       continue;
     }
-    const Elf64_Shdr& strings = sections[sections[i].sh_link];
-    size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
-    const auto* syms = At<Elf64_Sym>(path, file, sections[i].sh_offset, count);
-    for (size_t s = 0; s < count; ++s) {
-      if (ELF64_ST_TYPE(syms[s].st_info) != STT_FUNC || syms[s].st_value == 0 ||
-          syms[s].st_name >= strings.sh_size) {
+    const Elf64_Shdr& names = sections[table.sh_link];
+    const auto syms = file.ReadArray<Elf64_Sym>(table.sh_offset, table.sh_size / sizeof(Elf64_Sym));
+    // Only one symbol table is taken; its strings end with a terminator so no name runs past.
+    strings_.resize(names.sh_size);
+    file.ReadAt(names.sh_offset, strings_.data(), names.sh_size);
+    strings_.push_back('\0');
+    for (const Elf64_Sym& s : syms) {
+      if (ELF64_ST_TYPE(s.st_info) != STT_FUNC || s.st_value == 0 || s.st_name >= names.sh_size) {
         continue;
       }
-      const char* name = At<char>(path, file, strings.sh_offset + syms[s].st_name);
-      size_t room = strings.sh_size - syms[s].st_name;
-      if (strnlen(name, room) == room) {
-        continue;
-      }
-      symbols_.push_back(
-          {syms[s].st_value, std::max<uint64_t>(syms[s].st_size, 1), Demangle(name)});
+      symbols_.push_back({s.st_value, std::max<uint64_t>(s.st_size, 1), s.st_name});
     }
+    break;
   }
   std::sort(symbols_.begin(), symbols_.end(),
             [](const Symbol& a, const Symbol& b) { return a.start < b.start; });
+  demangled_.resize(symbols_.size());
+  done_.resize(symbols_.size());
 }
 
-std::string ElfSymbols::NameAt(uint64_t offset) const {
+const std::string& ElfSymbols::Demangled(size_t index) const {
+  if (!done_[index]) {
+    demangled_[index] = Demangle(strings_.c_str() + symbols_[index].name);
+    done_[index] = true;
+  }
+  return demangled_[index];
+}
+
+const std::string& ElfSymbols::NameAt(uint64_t offset) const {
+  static const std::string kNone;
   auto it = std::upper_bound(symbols_.begin(), symbols_.end(), offset,
                              [](uint64_t value, const Symbol& s) { return value < s.start; });
   if (it == symbols_.begin()) {
-    return "";
+    return kNone;
   }
   --it;
-  return offset < it->start + it->size ? it->name : "";
+  return offset < it->start + it->size ? Demangled(static_cast<size_t>(it - symbols_.begin()))
+                                       : kNone;
 }
 
 std::pair<uint64_t, uint64_t> ElfSymbols::RangeOf(const std::string& name) const {
-  for (const Symbol& s : symbols_) {
-    if (s.name == name) {
-      return {s.start, s.start + s.size};
+  for (size_t i = 0; i < symbols_.size(); ++i) {
+    // A mangled name holds the plain one; only those candidates are demangled.
+    if (std::strstr(strings_.c_str() + symbols_[i].name, name.c_str()) != nullptr &&
+        Demangled(i) == name) {
+      return {symbols_[i].start, symbols_[i].start + symbols_[i].size};
     }
   }
   return {0, 0};

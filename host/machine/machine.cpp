@@ -149,11 +149,6 @@ void Machine::PortWriteWide(uint16_t port, unsigned width, uint32_t value) {
   }
 }
 
-void Machine::TraceIo(uint16_t port, unsigned width, bool write, uint32_t value) {
-  trace_.Record({clock_.ns, value, port, static_cast<uint8_t>(width), write});
-  clock_.ns += kIoCostNs;
-}
-
 uint8_t Machine::In8(uint16_t port) {
   const uint8_t value = PortRead(port);
   TraceIo(port, 1, false, value);

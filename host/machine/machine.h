@@ -119,7 +119,10 @@ class Machine {
   void PortWrite(uint16_t port, uint8_t value);
   uint32_t PortReadWide(uint16_t port, unsigned width);
   void PortWriteWide(uint16_t port, unsigned width, uint32_t value);
-  void TraceIo(uint16_t port, unsigned width, bool write, uint32_t value);
+  void TraceIo(uint16_t port, unsigned width, bool write, uint32_t value) {
+    trace_.Record({clock_.ns, value, port, static_cast<uint8_t>(width), write});
+    clock_.ns += kIoCostNs;
+  }
 
   static Mapping Map(uint64_t address);
   uint32_t MemoryRead(uint64_t address, unsigned width);

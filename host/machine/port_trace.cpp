@@ -8,9 +8,6 @@ PortTrace::PortTrace(size_t per_port_limit, size_t total_limit)
     : per_port_limit_(per_port_limit), total_limit_(total_limit) {}
 
 PortCount& PortTrace::CounterFor(uint16_t port) {
-  if (last_ < counts_.size() && counts_[last_].port == port) {
-    return counts_[last_];
-  }
   for (size_t i = 0; i < counts_.size(); ++i) {
     if (counts_[i].port == port) {
       last_ = i;
@@ -37,14 +34,6 @@ uint64_t PortTrace::reads(uint16_t port) const {
 uint64_t PortTrace::writes(uint16_t port) const {
   const PortCount* c = Find(port);
   return c ? c->writes : 0;
-}
-
-void PortTrace::Record(const PortAccess& access) {
-  ++total_;
-  PortCount& counter = CounterFor(access.port);
-  uint64_t& count = access.write ? counter.writes : counter.reads;
-  if (count < per_port_limit_ && records_.size() < total_limit_) records_.push_back(access);
-  ++count;
 }
 
 std::vector<PortCount> PortTrace::Summary() const {

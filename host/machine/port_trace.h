@@ -33,7 +33,16 @@ class PortTrace {
   explicit PortTrace(size_t per_port_limit = kDefaultRecordLimit,
                      size_t total_limit = kDefaultTotalLimit);
 
-  void Record(const PortAccess& access);
+  // Inline: a polling loop records the same port again and again.
+  void Record(const PortAccess& access) {
+    ++total_;
+    PortCount& counter = last_ < counts_.size() && counts_[last_].port == access.port
+                             ? counts_[last_]
+                             : CounterFor(access.port);
+    uint64_t& count = access.write ? counter.writes : counter.reads;
+    if (count < per_port_limit_ && records_.size() < total_limit_) records_.push_back(access);
+    ++count;
+  }
 
   const std::vector<PortAccess>& records() const { return records_; }
   uint64_t total() const { return total_; }

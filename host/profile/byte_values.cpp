@@ -1,5 +1,6 @@
 #include "profile/byte_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -112,18 +113,28 @@ size_t ParseOffsetKey(const Source& source, const std::string& key, std::string_
 
 void ByteClaims::Claim(const Source& source, const std::string& key, size_t offset, size_t length,
                        const toml::node* where) {
-  if (offset + length > owner_.size()) {
+  if (offset > size_ || length > size_ - offset) {
     Fail(source, key,
          std::to_string(length) + " bytes at " + Hex3(offset) + " run past the end (size " +
-             Hex3(owner_.size()) + ")",
+             Hex3(size_) + ")",
          where);
   }
-  for (size_t i = offset; i < offset + length; ++i) {
-    if (!owner_[i].empty()) {
-      Fail(source, key, "duplicate: byte " + Hex3(i) + " is also set by " + owner_[i], where);
+  // The lowest byte of the new range that an earlier range already holds is the one named.
+  const Range* first = nullptr;
+  size_t first_byte = 0;
+  for (const Range& r : claimed_) {
+    const size_t from = std::max(offset, r.offset);
+    if (from < offset + length && from < r.offset + r.length &&
+        (first == nullptr || from < first_byte)) {
+      first = &r;
+      first_byte = from;
     }
   }
-  for (size_t i = offset; i < offset + length; ++i) owner_[i] = key;
+  if (first != nullptr) {
+    Fail(source, key, "duplicate: byte " + Hex3(first_byte) + " is also set by " + first->key,
+         where);
+  }
+  claimed_.push_back({offset, length, key});
 }
 
 void ApplyByteMap(const Source& source, const std::string& path, const toml::table& table,

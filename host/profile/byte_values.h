@@ -29,12 +29,19 @@ size_t ParseOffsetKey(const Source& source, const std::string& key, std::string_
 // same byte are reported as a duplicate instead of one silently winning.
 class ByteClaims {
  public:
-  explicit ByteClaims(size_t size) : owner_(size) {}
+  explicit ByteClaims(size_t size) : size_(size) {}
   void Claim(const Source& source, const std::string& key, size_t offset, size_t length,
              const toml::node* where);
 
  private:
-  std::vector<std::string> owner_;
+  // A section sets a handful of ranges, so a list of them costs less than an owner per byte.
+  struct Range {
+    size_t offset;
+    size_t length;
+    std::string key;
+  };
+  size_t size_;
+  std::vector<Range> claimed_;
 };
 
 // Writes every offset key of `table` into `out` (keys in `skip` are left to the caller).

@@ -8,6 +8,7 @@ packages=(
   clang lld llvm            # the firmware image: compiler, linker, llvm-readobj for its check
   libgtest-dev libgmock-dev libbenchmark-dev
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev zlib1g-dev
+  libexpat1-dev             # the timeline test parses the SVG picture
   acpica-tools dmidecode    # interoperation tests: iasl and dmidecode
   qemu-system-x86 ovmf      # interoperation test: the image loaded by real firmware
   clang-format

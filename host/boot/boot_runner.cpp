@@ -1,5 +1,6 @@
 #include "boot/boot_runner.h"
 
+#include <chrono>
 #include <csetjmp>
 
 #include "boot/hook_trace.h"
@@ -99,21 +100,28 @@ nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine,
     firmware.InstallProfileProtocol(p);
   }
 
-  HookTrace trace(module, [&firmware] { return firmware.event_system().current_tpl(); });
+  HookTrace trace(
+      module, [&firmware] { return firmware.event_system().current_tpl(); },
+      [&board] { return board.TimeNs(); });
   HaltPoint halt;
   board.SetHaltHandler(HaltBoot, &halt);
   const uint64_t start_ns = board.TimeNs();
+  const auto host_start = std::chrono::steady_clock::now();
   volatile EFI_STATUS entry_status = EFI_NOT_READY;
   if (setjmp(halt.where) == 0) {
     trace.SetMoment("entry");
     entry_status = module.entry_point()(firmware.ImageHandle(), firmware.SystemTable());
     ReplayMoments(machine, firmware, trace);
   }
+  trace.Finish();
   const uint64_t spent_ns = board.TimeNs() - start_ns;
+  const auto host_ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                 std::chrono::steady_clock::now() - host_start)
+                                                 .count());
   board.SetHaltHandler(nullptr, nullptr);
 
-  ReportInputs inputs{machine, boot_number, module,       firmware,    board,
-                      trace,   cmos_before, entry_status, halt.halted, spent_ns};
+  ReportInputs inputs{machine,     boot_number,  module,      firmware, board,  trace,
+                      cmos_before, entry_status, halt.halted, spent_ns, host_ns};
   nlohmann::json report = full_report ? BuildReport(inputs)
                                       : nlohmann::json{{"entry_status", StatusText(entry_status)},
                                                        {"halted", halt.halted},

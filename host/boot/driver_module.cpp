@@ -117,11 +117,6 @@ const HOOK_FUNCTION* DriverModule::HookListNamed(const char* name) const {
   return static_cast<const HOOK_FUNCTION*>(dlsym(handle_, name));
 }
 
-bool DriverModule::Contains(const void* address) const {
-  auto a = reinterpret_cast<uintptr_t>(address);
-  return a >= base_ && a < end_;
-}
-
 std::string DriverModule::SymbolName(const void* address) const {
   if (!Contains(address)) {
     return "?";

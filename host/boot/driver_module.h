@@ -27,7 +27,10 @@ class DriverModule {
   const HOOK_FUNCTION* HookListNamed(const char* name) const;
   // The function name behind a code address inside the module ("?" when unknown).
   std::string SymbolName(const void* address) const;
-  bool Contains(const void* address) const;
+  bool Contains(const void* address) const {
+    auto a = reinterpret_cast<uintptr_t>(address);
+    return a >= base_ && a < end_;
+  }
   // Address range [first, second) of the named function, or {0, 0}.
   std::pair<uintptr_t, uintptr_t> FunctionRange(const std::string& name) const;
   const std::string& path() const { return path_; }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "boot/acpi_report.h"
+#include "boot/timeline_svg.h"
 #include "firmware/firmware.h"
 #include "machine/machine.h"
 
@@ -57,6 +58,11 @@ void DumpWriter::WriteReport(const nlohmann::json& report) const {
   out << report.dump(2) << "\n";
   if (!out) {
     throw std::runtime_error("cannot write " + PathFor("report.json").string());
+  }
+  std::ofstream svg(PathFor("timeline.svg"), std::ios::trunc);
+  WriteTimelineSvg(report, svg);
+  if (!svg) {
+    throw std::runtime_error("cannot write " + PathFor("timeline.svg").string());
   }
 }
 

@@ -1,6 +1,6 @@
 // Writes a boot's report and binary dumps for other tools into the output folder: the report as
-// JSON, the SMBIOS table as `dmidecode --from-dump` reads it, the CMOS and EC RAM images, the
-// patched DSDT (dsdt.aml, for `iasl -d`), each FACS and the NVS area.
+// JSON, its timeline as SVG, the SMBIOS table as `dmidecode --from-dump` reads it, the CMOS and EC
+// RAM images, the patched DSDT (dsdt.aml, for `iasl -d`), each FACS and the NVS area.
 #pragma once
 
 #include <filesystem>

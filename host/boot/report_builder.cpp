@@ -181,6 +181,7 @@ json BuildReport(const ReportInputs& in) {
   report["straps"] = StrapSection(in);
   report["acpi"] = AcpiSection(in);
   report["time_us"] = in.spent_ns / 1000;
+  report["timing"] = TimingSection(in);
   return report;
 }
 

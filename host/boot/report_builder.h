@@ -27,11 +27,15 @@ struct ReportInputs {
   EFI_STATUS entry_status;
   bool halted;
   uint64_t spent_ns;
+  uint64_t host_ns = 0;  // host time of the boot itself, without building this report
 };
 
 nlohmann::json BuildReport(const ReportInputs& in);
 // The sections that come from the simulated firmware: events, variables, SMBIOS, S3 script, pool.
 void AddFirmwareSections(const ReportInputs& in, nlohmann::json& report);
+// Where the time went: each callback and hook in simulated and host time, the moments, EC
+// transactions and delays along simulated time.
+nlohmann::json TimingSection(const ReportInputs& in);
 
 // Helpers shared by the report's sections.
 std::string Hex(const uint8_t* data, size_t size);

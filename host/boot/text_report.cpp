@@ -1,5 +1,6 @@
 #include "boot/text_report.h"
 
+#include <cstdio>
 #include <iomanip>
 #include <string>
 
@@ -96,6 +97,39 @@ void WritePortSummary(const json& report, std::ostream& out) {
   }
 }
 
+std::string Micro(const json& j, const char* key) {
+  auto it = j.find(key);
+  const uint64_t ns = it != j.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%12.3f", static_cast<double>(ns) / 1000.0);
+  return text;
+}
+
+// Simulated firmware time (the driver's delays, polls and transactions) and host time of each
+// callback and hook; a hook's time is part of its callback's.
+void WriteTiming(const json& report, std::ostream& out) {
+  Heading(out, "Time per callback and hook");
+  const json& timing = report.value("timing", json::object());
+  out << "    simulated us       host us\n";
+  std::string moment;
+  for (const json& c : timing.value("calls", json::array())) {
+    if (Str(c, "moment") != moment) {
+      moment = Str(c, "moment");
+      out << "  [" << moment << "]\n";
+    }
+    out << "  " << Micro(c, "sim_ns") << "  " << Micro(c, "host_ns") << "  "
+        << std::string(2 * static_cast<size_t>(c.value("depth", 0)), ' ');
+    if (Str(c, "kind") == "hook") {
+      out << Str(c, "list") << " #" << Str(c, "index") << "  " << Str(c, "name");
+    } else {
+      out << Str(c, "name") << "  (TPL " << Str(c, "tpl") << ")";
+    }
+    out << (c.value("returned", true) ? "" : "  (never returned)") << "\n";
+  }
+  out << "  " << Micro(timing, "sim_ns") << "  " << Micro(timing, "host_ns")
+      << "  the whole boot\n";
+}
+
 }  // namespace
 
 // The ACPI customisation in a few lines: where the NVS area is, what the DSDT's region now says,
@@ -161,6 +195,7 @@ void WriteTextReport(const json& report, std::ostream& out) {
   WritePortSummary(report, out);
   WriteSimpleList(report, "pool_kept", "Pool kept for the operating system", out);
   WriteSimpleList(report, "leaks", "Pool left allocated", out);
+  if (report.contains("timing")) WriteTiming(report, out);
   out << "\nSimulated firmware time spent in the driver: " << Str(report, "time_us") << " us\n";
 }
 

@@ -20,6 +20,7 @@ class BoundedLog {
     if (records_.size() < limit_) records_.push_back(record);
   }
   const std::vector<Record>& records() const { return records_; }
+  Record& back() { return records_.back(); }  // the latest record kept (the log not empty)
   uint64_t total() const { return total_; }
   uint64_t dropped() const { return total_ - records_.size(); }
   size_t limit() const { return limit_; }

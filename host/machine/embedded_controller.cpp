@@ -32,7 +32,10 @@ EmbeddedController::EmbeddedController(const SimClock& clock, const profile::Emb
 }
 
 uint8_t EmbeddedController::ReadStatus() {
-  if (has_current_ && !current_.completed) ++current_.status_polls;
+  if (has_current_ && !current_.completed) {
+    ++current_.status_polls;
+    current_.end_ns = clock_.ns + kAccessNs;
+  }
   Step();
   return static_cast<uint8_t>((output_full_ ? kOutputFull : 0) | (input_full_ ? kInputFull : 0) |
                               (command_flag_ ? kCommandFlag : 0) | (burst_ ? kBurstFlag : 0));
@@ -67,6 +70,7 @@ void EmbeddedController::WriteCommand(uint8_t command) {
   }
   current_ = EcTransaction{};
   current_.time_ns = clock_.ns;
+  current_.end_ns = clock_.ns + kAccessNs;
   current_.kind = KindOf(command);
   current_.command = command;
   if (has_previous_ && !previous_.completed && previous_.command == command &&
@@ -82,6 +86,7 @@ void EmbeddedController::WriteCommand(uint8_t command) {
 }
 
 void EmbeddedController::WriteData(uint8_t value) {
+  if (has_current_ && !current_.completed) current_.end_ns = clock_.ns + kAccessNs;
   input_full_ = true;
   input_is_command_ = false;
   input_byte_ = value;
@@ -91,6 +96,7 @@ void EmbeddedController::WriteData(uint8_t value) {
 
 uint8_t EmbeddedController::ReadData() {
   if (output_full_) {
+    if (has_current_ && !current_.completed) current_.end_ns = clock_.ns + kAccessNs;
     output_full_ = false;
     if (has_current_ && !current_.completed && current_.kind != EcTransactionKind::kWrite) {
       current_.has_value = true;

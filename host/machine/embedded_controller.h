@@ -21,6 +21,7 @@ enum class EcTransactionKind : uint8_t { kRead, kWrite, kOther };
 
 struct EcTransaction {
   uint64_t time_ns = 0;  // when the command byte was written
+  uint64_t end_ns = 0;   // after its last access (a status poll, a data byte)
   EcTransactionKind kind = EcTransactionKind::kOther;
   uint8_t command = 0;
   bool has_offset = false;
@@ -39,6 +40,8 @@ class EmbeddedController {
                            kBurstFlag = 0x10;
   static constexpr uint8_t kReadCommand = 0x80, kWriteCommand = 0x81, kBurstEnable = 0x82,
                            kBurstDisable = 0x83, kQuery = 0x84;
+  // What one port access costs the machine (its I/O cycle), for the end of a transaction.
+  static constexpr uint64_t kAccessNs = 1000;
   static constexpr uint8_t kBurstAcknowledge = 0x90;
 
   EmbeddedController(const SimClock& clock, const profile::EmbeddedController& ec,

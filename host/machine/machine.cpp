@@ -65,6 +65,20 @@ void Machine::Halt() {
 
 // ---- Port bus ----
 
+// Reads of one delay source a few accesses apart belong to one delay.
+void Machine::NoteDelayRead(DelaySpan::Kind kind) {
+  constexpr uint64_t kSameDelayGapNs = 4 * kIoCostNs;
+  const std::vector<DelaySpan>& spans = delays_.records();
+  if (!spans.empty() && spans.back().kind == kind &&
+      clock_.ns <= spans.back().end_ns + kSameDelayGapNs) {
+    DelaySpan& last = delays_.back();
+    last.end_ns = clock_.ns + kIoCostNs;
+    ++last.reads;
+    return;
+  }
+  delays_.Add({kind, clock_.ns, clock_.ns + kIoCostNs, 1});
+}
+
 uint8_t Machine::PortRead(uint16_t port) {
   if (ec_.present()) {
     if (port == ec_command_port_) return ec_.ReadStatus();
@@ -72,6 +86,7 @@ uint8_t Machine::PortRead(uint16_t port) {
   }
   const uint16_t timer = pm_timer_.port();
   if (timer != 0 && static_cast<uint16_t>(port - timer) < 4) {
+    NoteDelayRead(DelaySpan::kPmTimer);
     return pm_timer_.ReadCounterByte(static_cast<uint16_t>(port - timer));
   }
   switch (port) {
@@ -84,6 +99,7 @@ uint8_t Machine::PortRead(uint16_t port) {
     case kCmosUpperData:
       return cmos_.ReadUpperData();
     case PostCodePort::kPort:
+      NoteDelayRead(DelaySpan::kPort80);
       return post_.Read();
     case SwSmiPort::kPort:
       return sw_smi_.Read();

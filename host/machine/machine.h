@@ -29,6 +29,15 @@
 
 namespace sim {
 
+// A busy-wait delay seen from outside: a run of back-to-back reads of the PM timer or of the
+// delay port 0x80.
+struct DelaySpan {
+  enum Kind : uint8_t { kPmTimer, kPort80 } kind = kPmTimer;
+  uint64_t start_ns = 0;
+  uint64_t end_ns = 0;  // after the last read
+  uint64_t reads = 0;
+};
+
 struct MemoryAccess {
   uint64_t time_ns = 0;
   uint64_t address = 0;
@@ -96,6 +105,7 @@ class Machine {
 
   const PortTrace& port_trace() const { return trace_; }
   const std::vector<SwSmi>& sw_smis() const { return sw_smi_.smis().records(); }
+  const BoundedLog<DelaySpan>& delays() const { return delays_; }
   const BoundedLog<MemoryAccess>& unmapped_accesses() const { return unmapped_; }
 
   // Halting: ArchDeadLoop calls the handler (which must not return to the driver).
@@ -124,6 +134,8 @@ class Machine {
     clock_.ns += kIoCostNs;
   }
 
+  void NoteDelayRead(DelaySpan::Kind kind);
+
   static Mapping Map(uint64_t address);
   uint32_t MemoryRead(uint64_t address, unsigned width);
   void MemoryWrite(uint64_t address, unsigned width, uint32_t value);
@@ -143,6 +155,7 @@ class Machine {
   SwSmiPort sw_smi_;
   IndexDataRegisters index_registers_;
   BoundedLog<MemoryAccess> unmapped_;
+  BoundedLog<DelaySpan> delays_;
   uint16_t ec_command_port_ = 0x6C;
   uint16_t ec_data_port_ = 0x68;
   void (*halt_handler_)(void*) = nullptr;

@@ -70,4 +70,30 @@ TEST(PmTimer, DelayLoopOfADriverEnds) {
   EXPECT_NEAR(machine.TimeNs(), 1'000'000, 2'000);
 }
 
+// A delay is seen as a run of back-to-back reads of its source: the PM timer or port 0x80. Any
+// pause longer than a few accesses, or a change of source, starts the next one.
+TEST(PmTimer, BackToBackTimerOrPort80ReadsAreOneDelay) {
+  Machine machine(TimerProfile(0x808, 32));
+  for (int i = 0; i < 10; ++i) machine.In32(0x808);
+  machine.Advance(50'000);  // something else runs for 50 us
+  for (int i = 0; i < 3; ++i) machine.In32(0x808);
+  for (int i = 0; i < 4; ++i) machine.In8(0x80);
+  machine.In8(0x70);  // a CMOS access between two port-0x80 reads does not split them
+  machine.In8(0x80);
+
+  const std::vector<sim::DelaySpan>& spans = machine.delays().records();
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_EQ(spans[0].kind, sim::DelaySpan::kPmTimer);
+  EXPECT_EQ(spans[0].start_ns, 0u);
+  EXPECT_EQ(spans[0].end_ns, 10'000u);
+  EXPECT_EQ(spans[0].reads, 40u);  // a 32-bit read reaches four byte ports
+  EXPECT_EQ(spans[1].kind, sim::DelaySpan::kPmTimer);
+  EXPECT_EQ(spans[1].start_ns, 60'000u);
+  EXPECT_EQ(spans[1].end_ns, 63'000u);
+  EXPECT_EQ(spans[2].kind, sim::DelaySpan::kPort80);
+  EXPECT_EQ(spans[2].start_ns, 63'000u);
+  EXPECT_EQ(spans[2].end_ns, 69'000u);
+  EXPECT_EQ(spans[2].reads, 5u);
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 #include <iostream>
 
 #include "boot/boot_session.h"
+#include "boot/json_writer.h"
 #include "faults_command.h"
+#include "sweep_command.h"
 #include "boot/text_report.h"
 #include "profile/profile.h"
 
@@ -29,14 +31,22 @@ int RunBoot(const BootArgs& args) {
   if (!args.state_dir.empty()) options.state_dir = args.state_dir;
   if (!args.out_dir.empty()) options.out_dir = args.out_dir;
   if (!args.module.empty()) options.module_path = args.module;
-  nlohmann::json reports = sim::RunBootSession(machine, options);
-  if (args.json) {
-    std::cout << (reports.size() == 1 ? reports[0] : reports).dump(2) << "\n";
-  } else {
-    for (const nlohmann::json& report : reports) {
+  // Each report is written as its boot ends. Several JSON reports make one array, written
+  // element by element the way a whole array would be.
+  bool first = true;
+  sim::RunBootSession(machine, options, [&](const nlohmann::json& report) {
+    if (!args.json) {
       sim::WriteTextReport(report, std::cout);
+    } else if (args.boots == 1) {
+      std::cout << report.dump(2) << "\n";
+    } else {
+      std::cout << (first ? "[\n  " : ",\n  ");
+      sim::WriteIndentedJson(report, 2, std::cout);
     }
-  }
+    first = false;
+    std::cout.flush();
+  });
+  if (args.json && args.boots > 1) std::cout << "\n]\n";
   return 0;
 }
 
@@ -71,6 +81,8 @@ int main(int argc, char** argv) {
   boot->add_option("--module", args.module, "driver module to load");
   FaultsArgs faults_args;
   CLI::App* faults = AddFaultsCommand(app, faults_args);
+  SweepArgs sweep_args;
+  CLI::App* sweep = AddSweepCommand(app, sweep_args);
   CLI::App* show = app.add_subcommand("default-profile", "print the built-in default profile");
   std::string data_profile, data_out;
   CLI::App* data =
@@ -87,6 +99,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (faults->parsed()) return RunFaults(faults_args);
+    if (sweep->parsed()) return RunSweepCommand(sweep_args);
     return RunBoot(args);
   } catch (const std::exception& e) {
     std::cerr << "platform-sim: " << e.what() << "\n";

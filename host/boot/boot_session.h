@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,11 @@ struct SessionOptions {
   std::string module_path;                         // empty: the module built beside the tool
 };
 
-// Boots the profile `options.boots` times and returns one report per boot.
+// Boots the profile `options.boots` times and hands each boot's report on as the boot ends, so
+// that a long run holds one report at a time.
+void RunBootSession(const profile::Profile& machine, const SessionOptions& options,
+                    const std::function<void(const nlohmann::json&)>& each_report);
+// The same, returning one report per boot.
 nlohmann::json RunBootSession(const profile::Profile& machine, const SessionOptions& options);
 
 }  // namespace sim

@@ -232,6 +232,11 @@ Profile LoadProfile(const std::filesystem::path& file);
 // Parses profile text; `source_name` names it in errors and anchors relative paths (include,
 // smbios dump) at its folder.
 Profile ParseProfile(std::string_view toml_text, std::string source_name);
+// Applies profile text on top of `profile`, as a profile that includes it would (no include of
+// its own); `folder` anchors its relative paths. Throws ProfileError, and `profile` is then
+// partly changed.
+void ApplyProfileText(Profile& profile, std::string_view toml_text, const std::string& source_name,
+                      const std::filesystem::path& folder = {});
 // The built-in default notebook: the text of profiles/default.toml, embedded at build time.
 const char* DefaultProfileText();
 Profile DefaultProfile();

@@ -88,6 +88,13 @@ Profile BuildBase(const Source& source, const toml::node& node,
   return base;
 }
 
+void ApplySections(TableReader& root, const Source& source, Profile& profile) {
+  for (const Section& section : kSections) {
+    if (const toml::node* node = root.Take(section.key)) section.apply(source, *node, profile);
+  }
+  root.Finish();
+}
+
 Profile Build(std::string_view text, const Source& source,
               std::vector<std::filesystem::path>& chain) {
   const toml::table document = ParseToml(text, source);
@@ -95,10 +102,7 @@ Profile Build(std::string_view text, const Source& source,
   Profile profile;
   if (const toml::node* include = root.Take("include"))
     profile = BuildBase(source, *include, chain);
-  for (const Section& section : kSections) {
-    if (const toml::node* node = root.Take(section.key)) section.apply(source, *node, profile);
-  }
-  root.Finish();
+  ApplySections(root, source, profile);
   profile.source = source.name;
   return profile;
 }
@@ -111,6 +115,15 @@ Profile ParseProfile(std::string_view toml_text, std::string source_name) {
   std::error_code error;
   if (std::filesystem::is_regular_file(source_name, error)) chain.push_back(source_name);
   return Build(toml_text, Source{std::move(source_name), folder}, chain);
+}
+
+void ApplyProfileText(Profile& profile, std::string_view toml_text, const std::string& source_name,
+                      const std::filesystem::path& folder) {
+  const Source source{source_name, folder};
+  const toml::table document = ParseToml(toml_text, source);
+  TableReader root(source, document, "");
+  if (root.Has("include")) Fail(source, "include", "not allowed here: the base is given");
+  ApplySections(root, source, profile);
 }
 
 Profile LoadProfile(const std::filesystem::path& file) {

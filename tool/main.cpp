@@ -53,8 +53,8 @@ int RunBoot(const BootArgs& args) {
 // The two product-data blocks of a profile as one 8 KiB image (first block, then second), as
 // they lie at 0xFFC41000 and 0xFFC42000: what real firmware flash would carry.
 int WriteProductData(const std::string& profile_file, const std::string& out_file) {
-  profile::Profile machine = profile_file.empty() ? profile::DefaultProfile()
-                                                  : profile::LoadProfile(profile_file);
+  profile::Profile machine =
+      profile_file.empty() ? profile::DefaultProfile() : profile::LoadProfile(profile_file);
   std::ofstream out(out_file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(machine.product_data_first.data()),
             static_cast<std::streamsize>(machine.product_data_first.size()));

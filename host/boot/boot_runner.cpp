@@ -105,6 +105,9 @@ nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine,
       [&board] { return board.TimeNs(); });
   HaltPoint halt;
   board.SetHaltHandler(HaltBoot, &halt);
+  // The table as the firmware core built it, for the report's changed fields.
+  const std::vector<SmbiosStructure> smbios_before =
+      full_report ? firmware.smbios().Structures() : std::vector<SmbiosStructure>{};
   const uint64_t start_ns = board.TimeNs();
   const auto host_start = std::chrono::steady_clock::now();
   volatile EFI_STATUS entry_status = EFI_NOT_READY;
@@ -122,6 +125,7 @@ nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine,
 
   ReportInputs inputs{machine,     boot_number,  module,      firmware, board,  trace,
                       cmos_before, entry_status, halt.halted, spent_ns, host_ns};
+  inputs.smbios_before = &smbios_before;
   nlohmann::json report = full_report ? BuildReport(inputs)
                                       : nlohmann::json{{"entry_status", StatusText(entry_status)},
                                                        {"halted", halt.halted},

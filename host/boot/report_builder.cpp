@@ -4,6 +4,8 @@
 
 #include "boot/acpi_report.h"
 #include "firmware/firmware.h"
+#include "boot/identity_report.h"
+#include "hw/board_straps.h"
 #include "lib/print.h"
 #include "machine/machine.h"
 
@@ -153,12 +155,21 @@ json BatterySection(const ReportInputs& in) {
           {"requests", requests}};
 }
 
+// The pin levels and what the driver's own strap decoding makes of them.
 json StrapSection(const ReportInputs& in) {
   uint8_t levels = in.board.straps().Levels();
   return {{"value", HexByte(levels)},
           {"bit0", levels & 1},
           {"bits1_2", (levels >> 1) & 3},
-          {"bits3_4", (levels >> 3) & 3}};
+          {"bits3_4", (levels >> 3) & 3},
+          {"decoded",
+           {{"bit0_clear", IsBoardStrapBit0Clear() != 0},
+            {"bit1_not_bit2", IsBoardStrapBit1NotBit2() != 0},
+            {"bit2_not_bit1", IsBoardStrapBit2NotBit1() != 0},
+            {"bit1_equal_bit2", IsBoardStrapBit1EqualBit2() != 0},
+            {"bit3_set", IsBoardStrapBit3Set() != 0},
+            {"bit4_set", IsBoardStrapBit4Set() != 0},
+            {"board_subsystem_id", HexByte(GetBoardSubsystemId(), 8)}}}};
 }
 
 }  // namespace
@@ -179,6 +190,7 @@ json BuildReport(const ReportInputs& in) {
   report["ec"] = EcSection(in);
   report["battery"] = BatterySection(in);
   report["straps"] = StrapSection(in);
+  AddIdentitySections(in, report);
   report["acpi"] = AcpiSection(in);
   report["time_us"] = in.spent_ns / 1000;
   report["timing"] = TimingSection(in);

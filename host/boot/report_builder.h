@@ -28,6 +28,8 @@ struct ReportInputs {
   bool halted;
   uint64_t spent_ns;
   uint64_t host_ns = 0;  // host time of the boot itself, without building this report
+  // The SMBIOS table as the firmware core built it, before the driver started.
+  const std::vector<std::vector<uint8_t>>* smbios_before = nullptr;
 };
 
 nlohmann::json BuildReport(const ReportInputs& in);

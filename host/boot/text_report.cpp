@@ -87,6 +87,30 @@ void WriteSmbios(const json& report, std::ostream& out) {
   }
 }
 
+// What the driver changed in SMBIOS, its battery record, and the legacy identification area.
+void WriteIdentity(const json& report, std::ostream& out) {
+  Heading(out, "SMBIOS fields the driver changed");
+  for (const json& s : report.value("smbios_changes", json::array())) {
+    out << "  type " << Str(s, "type") << " handle " << Str(s, "handle") << "\n";
+    for (const json& c : s.value("changes", json::array())) {
+      out << "      " << Str(c, "field") << ": " << c["before"].dump() << " -> "
+          << c["after"].dump() << "\n";
+    }
+  }
+  if (report.contains("battery_record")) {
+    Heading(out, "Battery record (VarBatInfo)");
+    out << "  " << report["battery_record"].dump() << "\n";
+  }
+  if (report.contains("legacy_area")) {
+    const json& area = report["legacy_area"];
+    Heading(out, "Legacy identification area (0xFFFC0)");
+    out << "  " << Str(area, "top_hex") << "\n  \"" << Str(area, "top_text") << "\"\n";
+    out << "  E segment locked " << Str(area, "e_segment_locked") << ", F segment locked "
+        << Str(area, "f_segment_locked") << ", refused writes " << Str(area, "refused_write_count")
+        << "\n";
+  }
+}
+
 void WritePortSummary(const json& report, std::ostream& out) {
   Heading(out, "Port I/O");
   const json& io = report.value("port_io", json::object());
@@ -191,6 +215,7 @@ void WriteTextReport(const json& report, std::ostream& out) {
     out << "  " << report["straps"].dump() << "\n";
   }
   WriteSmbios(report, out);
+  WriteIdentity(report, out);
   WriteAcpi(report, out);
   WritePortSummary(report, out);
   WriteSimpleList(report, "pool_kept", "Pool kept for the operating system", out);

@@ -134,6 +134,7 @@ EFI_STATUS SmbiosStore::SetByIndex(UINT16 index, const VOID* bytes, UINT16 size)
     return EFI_INVALID_PARAMETER;
   }
   structures_[index].assign(p, p + size);
+  writes_.push_back({index, p[0], size, EFI_SUCCESS});
   return EFI_SUCCESS;
 }
 

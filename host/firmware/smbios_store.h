@@ -14,6 +14,14 @@ namespace sim {
 
 using SmbiosStructure = std::vector<uint8_t>;  // formatted area, strings, double zero
 
+// One structure written back through the protocol.
+struct SmbiosWrite {
+  uint16_t position = 0;
+  uint8_t type = 0;
+  uint16_t size = 0;
+  EFI_STATUS status = EFI_SUCCESS;
+};
+
 class SmbiosStore {
  public:
   SmbiosStore();
@@ -46,6 +54,7 @@ class SmbiosStore {
                        const void* owner);
   EFI_STATUS SetByIndex(UINT16 index, const VOID* bytes, UINT16 size);
   uint32_t set_calls() const { return set_calls_; }
+  const std::vector<SmbiosWrite>& writes() const { return writes_; }
 
   SMBIOS_ACCESS_PROTOCOL* protocol() { return &protocol_; }
 
@@ -66,6 +75,7 @@ class SmbiosStore {
   EntryPointForm entry_point_;
   SMBIOS_ACCESS_PROTOCOL protocol_{};
   uint32_t set_calls_ = 0;
+  std::vector<SmbiosWrite> writes_;
 };
 
 }  // namespace sim

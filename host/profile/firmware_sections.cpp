@@ -42,7 +42,7 @@ const std::vector<GuidAlias>& MarkerGuidAliases() {
 
 constexpr const char* kProtocolKinds[] = {"smbios",     "boot-script-save", "s3-save-state",
                                           "acpi-ready", "acpi-support",     "platform-data",
-                                          "smbus",      "platform-record"};
+                                          "smbus",      "platform-record",  "legacy-region"};
 
 // One record of an NVAR store: a name with data (hex) or text (ASCII, its terminator added), an
 // optional size field that differs from the record's size, or the record's raw bytes.

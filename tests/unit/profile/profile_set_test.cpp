@@ -76,10 +76,11 @@ TEST(ProfileSet, DefaultIsAPlausibleNotebook) {
   EXPECT_EQ(p.protocols_before[0].kind, "boot-script-save");
   EXPECT_EQ(p.protocols_before[1].kind, "smbios");
   EXPECT_EQ(p.protocols_before[2].kind, "acpi-support");
-  ASSERT_EQ(p.protocols_after.size(), 3u);
-  EXPECT_EQ(p.protocols_after[0].kind, "acpi-ready");
-  EXPECT_EQ(p.protocols_after[1].kind, "platform-data");
-  EXPECT_EQ(p.protocols_after[2].kind, "marker");  // the hardware-signature trigger
+  ASSERT_EQ(p.protocols_after.size(), 4u);
+  EXPECT_EQ(p.protocols_after[0].kind, "legacy-region");
+  EXPECT_EQ(p.protocols_after[1].kind, "acpi-ready");
+  EXPECT_EQ(p.protocols_after[2].kind, "platform-data");
+  EXPECT_EQ(p.protocols_after[3].kind, "marker");  // the hardware-signature trigger
   // Both FADT layouts, one FACS, the built-in DSDT as iasl compiled it.
   ASSERT_EQ(p.acpi.fadts.size(), 2u);
   EXPECT_EQ(p.acpi.fadts[0].length, 116u);

@@ -1,0 +1,221 @@
+#include "boot/identity_report.h"
+
+#include <string>
+#include <vector>
+
+#include "core/platform/efi_guids.h"
+#include "firmware/firmware.h"
+#include "machine/machine.h"
+
+namespace sim {
+
+using nlohmann::json;
+
+namespace {
+
+struct FieldName {
+  uint8_t type;
+  uint8_t offset;
+  uint8_t width;  // 0: a string field
+  const char* name;
+};
+
+// The fields the driver writes, by the SMBIOS names.
+constexpr FieldName kFields[] = {
+    {0, 0x0E, 1, "BIOS Characteristics byte 4"},
+    {0, 0x10, 1, "BIOS Characteristics byte 6"},
+    {0, 0x11, 1, "BIOS Characteristics byte 7"},
+    {0, 0x14, 1, "System BIOS Major Release"},
+    {0, 0x15, 1, "System BIOS Minor Release"},
+    {0, 0x16, 1, "EC Firmware Major Release"},
+    {0, 0x17, 1, "EC Firmware Minor Release"},
+    {1, 0x04, 0, "Manufacturer"},
+    {1, 0x05, 0, "Product Name"},
+    {1, 0x06, 0, "Version"},
+    {1, 0x07, 0, "Serial Number"},
+    {1, 0x08, 16, "UUID"},
+    {1, 0x19, 0, "SKU Number"},
+    {1, 0x1A, 0, "Family"},
+    {2, 0x04, 0, "Manufacturer"},
+    {2, 0x05, 0, "Product"},
+    {2, 0x06, 0, "Version"},
+    {2, 0x07, 0, "Serial Number"},
+    {3, 0x04, 0, "Manufacturer"},
+    {3, 0x08, 0, "Asset Tag Number"},
+    {3, 0x0D, 1, "OEM-defined byte 0"},
+    {3, 0x0E, 1, "OEM-defined byte 1"},
+    {22, 0x05, 0, "Manufacturer"},
+    {22, 0x06, 0, "Manufacture Date"},
+    {22, 0x07, 0, "Serial Number"},
+    {22, 0x08, 0, "Device Name"},
+    {22, 0x09, 1, "Device Chemistry"},
+    {22, 0x0A, 2, "Design Capacity"},
+    {22, 0x0C, 2, "Design Voltage"},
+    {22, 0x0E, 0, "SBDS Version Number"},
+    {22, 0x10, 2, "SBDS Serial Number"},
+    {22, 0x12, 2, "SBDS Manufacture Date"},
+    {22, 0x14, 0, "SBDS Device Chemistry"},
+    {22, 0x15, 1, "Design Capacity Multiplier"},
+    {22, 0x16, 4, "OEM-specific"},
+};
+
+std::vector<std::string> StringsOf(const SmbiosStructure& s) {
+  std::vector<std::string> strings;
+  std::string current;
+  for (size_t i = s.size() >= 4 ? s[1] : 0; i + 1 < s.size(); ++i) {
+    if (s[i] != 0) {
+      current += static_cast<char>(s[i]);
+    } else if (!current.empty()) {
+      strings.push_back(current);
+      current.clear();
+    }
+  }
+  return strings;
+}
+
+// The value of a field as the report shows it: a string field's text (or null for no string),
+// else its bytes in hex; null when the structure is too short to hold it.
+json FieldValue(const SmbiosStructure& s, const FieldName& f) {
+  size_t width = f.width == 0 ? 1 : f.width;
+  if (s.size() < 4 || f.offset + width > s[1]) return nullptr;
+  if (f.width != 0) return Hex(s.data() + f.offset, width);
+  uint8_t number = s[f.offset];
+  std::vector<std::string> strings = StringsOf(s);
+  if (number == 0 || number > strings.size()) return nullptr;
+  return strings[number - 1];
+}
+
+json StructureChanges(const SmbiosStructure& before, const SmbiosStructure& after) {
+  json changes = json::array();
+  for (const FieldName& f : kFields) {
+    if (f.type != after[0]) continue;
+    json was = FieldValue(before, f), now = FieldValue(after, f);
+    if (was != now) changes.push_back({{"field", f.name}, {"before", was}, {"after", now}});
+  }
+  if (after[0] == 11) {
+    std::vector<std::string> was = StringsOf(before), now = StringsOf(after);
+    for (size_t i = 0; i < now.size(); ++i) {
+      if (i >= was.size() || was[i] != now[i]) {
+        changes.push_back({{"field", "String " + std::to_string(i + 1)},
+                           {"before", i < was.size() ? json(was[i]) : json(nullptr)},
+                           {"after", now[i]}});
+      }
+    }
+  }
+  return changes;
+}
+
+json SmbiosChanges(const ReportInputs& in) {
+  json out = json::array();
+  if (in.smbios_before == nullptr) return out;
+  const std::vector<SmbiosStructure>& before = *in.smbios_before;
+  const std::vector<SmbiosStructure>& after = in.firmware.smbios().Structures();
+  for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
+    if (after[i] == before[i] || after[i].size() < 4) continue;
+    out.push_back({{"position", i},
+                   {"type", after[i][0]},
+                   {"handle", HexByte(after[i][2] | after[i][3] << 8, 4)},
+                   {"size_before", before[i].size()},
+                   {"size_after", after[i].size()},
+                   {"changes", StructureChanges(before[i], after[i])}});
+  }
+  return out;
+}
+
+json SmbiosWrites(const ReportInputs& in) {
+  json out = json::array();
+  for (const SmbiosWrite& w : in.firmware.smbios().writes()) {
+    out.push_back({{"position", w.position}, {"type", w.type}, {"size", w.size}});
+  }
+  return out;
+}
+
+std::string Narrow(const std::vector<uint8_t>& record, size_t offset) {
+  std::string text;
+  for (size_t i = 0; i < 40 && offset + 2 * i + 1 < record.size(); ++i) {
+    uint16_t c = static_cast<uint16_t>(record[offset + 2 * i] | record[offset + 2 * i + 1] << 8);
+    if (c == 0) break;
+    text += static_cast<char>(c & 0xFF);
+  }
+  return text;
+}
+
+json BatteryRecord(const ReportInputs& in) {
+  static const std::u16string kName = u"VarBatInfo";
+  bool rebuilt = false;
+  for (const VariableWrite& w : in.firmware.variable_writes()) rebuilt |= w.name == kName;
+  UINTN size = 0;
+  uint32_t attributes = 0;
+  std::vector<uint8_t> record;
+  if (in.firmware.variables().Get(kName, gOemVariableGuid, &attributes, &size, nullptr) ==
+      EFI_BUFFER_TOO_SMALL) {
+    record.resize(size);
+    in.firmware.variables().Get(kName, gOemVariableGuid, &attributes, &size, record.data());
+  }
+  json out = {{"source", rebuilt ? "rebuilt" : "stored"}, {"stored", !record.empty()}};
+  if (record.size() >= 410) {
+    auto word = [&](size_t at) { return record[at] | record[at + 1] << 8; };
+    out["design_capacity_mah"] = word(2);
+    out["design_voltage_mv"] = word(4);
+    out["serial_number"] = HexByte(word(6), 4);
+    out["manufacture_date"] = HexByte(word(8), 4);
+    out["serial_date_text"] = Narrow(record, 10);
+    out["manufacturer"] = Narrow(record, 90);
+    out["device_name"] = Narrow(record, 170);
+    out["chemistry"] = Narrow(record, 250);
+    out["specification"] = Narrow(record, 330);
+  }
+  return out;
+}
+
+bool AllLocked(const LegacySegments& segments, uint64_t start, uint64_t length) {
+  for (uint64_t a = start; a < start + length; ++a) {
+    if (!segments.IsLocked(a)) return false;
+  }
+  return true;
+}
+
+json LegacyArea(const ReportInputs& in) {
+  const LegacySegments& segments = in.board.legacy_segments();
+  const size_t top = 0xFFFC0 - LegacySegments::kBase;
+  std::string text;
+  for (size_t i = 0; i < 64; ++i) {
+    uint8_t b = segments.bytes()[top + i];
+    text += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+  }
+  json refused = json::array();
+  for (const BlockedWrite& w : segments.blocked_writes().records()) {
+    refused.push_back({{"address", HexByte(w.address, 5)},
+                       {"width", w.width},
+                       {"value", HexByte(w.value, 2 * w.width)}});
+  }
+  json calls = json::array();
+  if (const LegacyRegion* region = in.firmware.legacy_region()) {
+    static const char* kKinds[] = {"Lock", "BootLock", "UnLock", "Decode"};
+    for (const LegacyRegionCall& c : region->calls()) {
+      calls.push_back({{"call", kKinds[static_cast<int>(c.kind)]},
+                       {"start", HexByte(c.start, 5)},
+                       {"length", HexByte(c.length, 5)},
+                       {"status", StatusText(c.status)}});
+    }
+  }
+  return {{"top_hex", Hex(segments.bytes().data() + top, 64)},
+          {"top_text", text},
+          {"e_segment_locked", AllLocked(segments, 0xE0000, 0x10000)},
+          {"f_segment_locked", AllLocked(segments, 0xF0000, 0x10000)},
+          {"id_area_locked", AllLocked(segments, 0xFFFC0, 0x40)},
+          {"refused_writes", refused},
+          {"refused_write_count", segments.blocked_writes().total()},
+          {"protocol_calls", calls}};
+}
+
+}  // namespace
+
+void AddIdentitySections(const ReportInputs& in, json& report) {
+  report["smbios_changes"] = SmbiosChanges(in);
+  report["smbios_writes"] = SmbiosWrites(in);
+  report["battery_record"] = BatteryRecord(in);
+  report["legacy_area"] = LegacyArea(in);
+}
+
+}  // namespace sim

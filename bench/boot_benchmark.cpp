@@ -1,12 +1,34 @@
-// Host time of whole simulated boots: a fresh driver image, machine and firmware, the entry
-// point and every moment of the profile, and the report.
+// Host time of what the tool does, each with its own figure, side by side in one run:
+//  - one whole `platform-sim boot` process (start-up, profile, module, boot, report, output);
+//  - a boot with its report inside a long run, from a parsed profile (and the boot alone);
+//  - a dead-EC boot (every EC transaction runs out of polls);
+//  - a sweep of the 1,536-machine family over all processors;
+//  - the peak memory of `platform-sim boot --boots 1000 --json`.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "boot/boot_runner.h"
 #include "boot/driver_module.h"
+#include "boot/machine_sweep.h"
 #include "profile/profile.h"
 
+extern char** environ;
+
 namespace {
+
+std::string SourcePath(const std::string& relative) {
+  return std::string(PD_SOURCE_DIR) + "/" + relative;
+}
 
 void BootProfile(benchmark::State& state, const profile::Profile& machine, bool full_report) {
   sim::DriverModule module(sim::DefaultDriverModulePath());
@@ -22,7 +44,7 @@ void BM_BootDefaultProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_BootDefaultProfile)->Unit(benchmark::kMicrosecond);
 
-// The boot alone, as a sweep over many machines would run it.
+// The boot alone.
 void BM_BootDefaultProfileNoReport(benchmark::State& state) {
   BootProfile(state, profile::DefaultProfile(), false);
 }
@@ -39,6 +61,84 @@ void BM_BootDefaultProfileWarmState(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BootDefaultProfileWarmState)->Unit(benchmark::kMicrosecond);
+
+// A dead EC: 65,536 polls for each of five attempts of every transaction, and the report. The
+// polls per boot are a counter, to compare with other machines that run the same polls.
+void BM_BootDeadEc(benchmark::State& state) {
+  const profile::Profile machine = profile::LoadProfile(SourcePath("profiles/dead-ec.toml"));
+  sim::DriverModule module(sim::DefaultDriverModulePath());
+  uint64_t polls = 0;
+  for (auto _ : state) {
+    sim::BootState boot_state;
+    const nlohmann::json report = sim::RunOneBoot(module, machine, 1, boot_state);
+    polls = 0;
+    for (const nlohmann::json& port : report["port_io"]["ports"]) {
+      polls = std::max<uint64_t>(polls, port["reads"].get<uint64_t>());
+    }
+  }
+  state.counters["polls"] = static_cast<double>(polls);
+  state.counters["per_poll"] =
+      benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BootDeadEc)->Unit(benchmark::kMillisecond);
+
+// Runs the tool with `args`, its output to /dev/null; returns its peak resident set in KiB.
+long RunTool(const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(PD_TOOL)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, PD_TOOL, &actions, nullptr, argv.data(), environ) != 0) {
+    throw std::runtime_error("cannot start " + std::string(PD_TOOL));
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(std::string(PD_TOOL) + " failed");
+  }
+  return usage.ru_maxrss;
+}
+
+// One whole `platform-sim boot` process, wall time from spawn to exit.
+void BM_ToolBootProcess(benchmark::State& state) {
+  for (auto _ : state) RunTool({"boot"});
+}
+BENCHMARK(BM_ToolBootProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `--boots 1000 --json`: wall time, and the process's peak memory as a counter.
+void BM_ToolThousandBootsJson(benchmark::State& state) {
+  long peak_kib = 0;
+  for (auto _ : state)
+    peak_kib = std::max(peak_kib, RunTool({"boot", "--boots", "1000", "--json"}));
+  state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+}
+BENCHMARK(BM_ToolThousandBootsJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The 1,536 machines of sweeps/straps-generations-battery.toml over every processor.
+void BM_SweepStrapsGenerationsBattery(benchmark::State& state) {
+  const profile::Profile base = profile::DefaultProfile();
+  const sim::MachineFamily family =
+      sim::LoadMachineFamily(SourcePath("sweeps/straps-generations-battery.toml"));
+  sim::SweepOptions options;
+  options.jobs = std::max(1u, std::thread::hardware_concurrency());
+  size_t machines = 0;
+  for (auto _ : state) {
+    const sim::SweepTable table = sim::RunSweep(base, family, options);
+    machines = table.rows.size();
+    if (table.errors != 0) state.SkipWithError("machines with errors");
+  }
+  state.counters["machines"] = static_cast<double>(machines);
+}
+BENCHMARK(BM_SweepStrapsGenerationsBattery)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "boot/boot_session.h"
 #include "boot/json_writer.h"
+#include "diff_command.h"
 #include "faults_command.h"
 #include "sweep_command.h"
 #include "boot/text_report.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
   CLI::App* faults = AddFaultsCommand(app, faults_args);
   SweepArgs sweep_args;
   CLI::App* sweep = AddSweepCommand(app, sweep_args);
+  DiffArgs diff_args;
+  CLI::App* diff = AddDiffCommand(app, diff_args);
   CLI::App* show = app.add_subcommand("default-profile", "print the built-in default profile");
   std::string data_profile, data_out;
   CLI::App* data =
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
     }
     if (faults->parsed()) return RunFaults(faults_args);
     if (sweep->parsed()) return RunSweepCommand(sweep_args);
+    if (diff->parsed()) return RunDiffCommand(diff_args);
     return RunBoot(args);
   } catch (const std::exception& e) {
     std::cerr << "platform-sim: " << e.what() << "\n";

@@ -15,7 +15,15 @@ size_t RoundUp(size_t n) {
   return (n + kAlignment - 1) & ~(kAlignment - 1);
 }
 
+// Where the arena goes when that range is free, so that the addresses firmware tables hold (the
+// NVS area's, in GNVS_PTR and the DSDT) are the same from run to run and reports can be compared.
+constexpr uintptr_t kPreferredBase = 0x40000000;
+
 uint8_t* MapBelow4GiB(size_t capacity) {
+  void* fixed = mmap(reinterpret_cast<void*>(kPreferredBase), capacity, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+  if (fixed == reinterpret_cast<void*>(kPreferredBase)) return static_cast<uint8_t*>(fixed);
+  if (fixed != MAP_FAILED) munmap(fixed, capacity);  // a kernel that took it as a hint only
   void* p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_32BIT, -1, 0);
   if (p == MAP_FAILED) {

@@ -151,6 +151,11 @@ void Machine::PortWrite(uint16_t port, uint8_t value) {
 
 uint32_t Machine::PortReadWide(uint16_t port, unsigned width) {
   if (width == 4 && port == kPciAddress) return pci_.address();
+  // The four bytes of the PM timer's counter at one moment, read once.
+  if (width == 4 && port != 0 && port == pm_timer_.port()) {
+    NoteDelayRead(DelaySpan::kPmTimer);
+    return pm_timer_.Counter();
+  }
   uint32_t value = 0;
   for (unsigned i = 0; i < width; ++i) {
     value |= uint32_t{PortRead(static_cast<uint16_t>(port + i))} << (8 * i);

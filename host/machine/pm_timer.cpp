@@ -10,10 +10,11 @@ PmTimer::PmTimer(const SimClock& clock, const profile::PmTimer& timer)
 
 uint32_t PmTimer::Counter() const {
   if (stuck_) return 0;
-  const unsigned __int128 ticks =
-      static_cast<unsigned __int128>(clock_.ns) * kFrequencyHz / kNsPerSecond;
+  // ns * f / 10^9, exactly, in 64 bits (a delay loop reads the timer tens of thousands of times).
+  const uint64_t ticks = clock_.ns / kNsPerSecond * kFrequencyHz +
+                         clock_.ns % kNsPerSecond * kFrequencyHz / kNsPerSecond;
   const uint64_t mask = (uint64_t{1} << width_) - 1;
-  return static_cast<uint32_t>(static_cast<uint64_t>(ticks) & mask);
+  return static_cast<uint32_t>(ticks & mask);
 }
 
 uint8_t PmTimer::ReadRegister(unsigned offset) const {

@@ -86,7 +86,7 @@ TEST(PmTimer, BackToBackTimerOrPort80ReadsAreOneDelay) {
   EXPECT_EQ(spans[0].kind, sim::DelaySpan::kPmTimer);
   EXPECT_EQ(spans[0].start_ns, 0u);
   EXPECT_EQ(spans[0].end_ns, 10'000u);
-  EXPECT_EQ(spans[0].reads, 40u);  // a 32-bit read reaches four byte ports
+  EXPECT_EQ(spans[0].reads, 10u);
   EXPECT_EQ(spans[1].kind, sim::DelaySpan::kPmTimer);
   EXPECT_EQ(spans[1].start_ns, 60'000u);
   EXPECT_EQ(spans[1].end_ns, 63'000u);

@@ -168,13 +168,6 @@ json BatteryRecord(const ReportInputs& in) {
   return out;
 }
 
-bool AllLocked(const LegacySegments& segments, uint64_t start, uint64_t length) {
-  for (uint64_t a = start; a < start + length; ++a) {
-    if (!segments.IsLocked(a)) return false;
-  }
-  return true;
-}
-
 json LegacyArea(const ReportInputs& in) {
   const LegacySegments& segments = in.board.legacy_segments();
   const size_t top = 0xFFFC0 - LegacySegments::kBase;
@@ -201,9 +194,9 @@ json LegacyArea(const ReportInputs& in) {
   }
   return {{"top_hex", Hex(segments.bytes().data() + top, 64)},
           {"top_text", text},
-          {"e_segment_locked", AllLocked(segments, 0xE0000, 0x10000)},
-          {"f_segment_locked", AllLocked(segments, 0xF0000, 0x10000)},
-          {"id_area_locked", AllLocked(segments, 0xFFFC0, 0x40)},
+          {"e_segment_locked", segments.IsRangeLocked(0xE0000, 0x10000)},
+          {"f_segment_locked", segments.IsRangeLocked(0xF0000, 0x10000)},
+          {"id_area_locked", segments.IsRangeLocked(0xFFFC0, 0x40)},
           {"refused_writes", refused},
           {"refused_write_count", segments.blocked_writes().total()},
           {"protocol_calls", calls}};

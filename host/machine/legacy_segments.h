@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 
 #include "machine/bounded_log.h"
@@ -27,6 +26,8 @@ class LegacySegments {
   void Lock(uint64_t start, uint64_t length) { SetLocked(start, length, true); }
   void Unlock(uint64_t start, uint64_t length) { SetLocked(start, length, false); }
   bool IsLocked(uint64_t address) const;
+  // Every byte of the range (clipped to the segments) is locked.
+  bool IsRangeLocked(uint64_t start, uint64_t length) const;
 
   uint8_t Read(size_t offset) const { return bytes_[offset % kSize]; }
   // A write of `width` bytes at `offset` from a CPU access: the unlocked bytes are applied; if
@@ -40,7 +41,10 @@ class LegacySegments {
   void SetLocked(uint64_t start, uint64_t length, bool locked);
 
   std::array<uint8_t, kSize> bytes_{};
-  std::bitset<kSize> locked_;
+  bool LockedAt(size_t offset) const { return (locked_[offset / 64] >> (offset % 64)) & 1; }
+
+  // One bit per byte, 64 to a word, so that locking the 128 KiB is 2048 word writes.
+  std::array<uint64_t, kSize / 64> locked_{};
   BoundedLog<BlockedWrite> blocked_;
 };
 

@@ -2,6 +2,7 @@
 #include "acpi/acpi_hooks.h"
 #include "acpi/platform_nvs_area.h"
 #include "boottasks/legacy/legacy_id_area.h"
+#include "boottasks/ready_to_boot_hooks.h"
 #include "core/hook_list.h"
 #include "setup/setup_hooks.h"
 #include "smbios/smbios_population.h"
@@ -28,6 +29,10 @@ HookList LegacyBootHookList = {nullptr};
 
 HookList ReadyToBootHookList = {
     UpdateLegacyIdArea,
+    UpdateOemDeviceStatus,
+    UpdateSystemConfigVariables,
+    TriggerReadyToBootSwSmi,
+    ProgramPlatformOnReadyToBoot,
     nullptr,
 };
 

@@ -15,18 +15,6 @@ constexpr UINT32 kBuildIdMaximum = 21;
 constexpr UINT64 kFirmwareCharacteristicsBit = 1ULL << 21;
 constexpr UINTN kLocalizationMarkerSpan = 5;  // "#D" and the three code characters
 
-// The 64-bit mask another firmware component leaves in "FeatureByteFlag"; 0 when it cannot be
-// read in full.
-UINT64 ReadFeatureByteMask() {
-  UINT64 Mask = 0;
-  UINTN Size = sizeof(Mask);
-  if (EFI_ERROR(
-          gRT->GetVariable(u"FeatureByteFlag", &gEfiGlobalVariableGuid, nullptr, &Size, &Mask))) {
-    return 0;
-  }
-  return Mask;
-}
-
 // The three characters after the first "#D" of the build identifier, when that many follow.
 VOID FindBuildIdLocalization(UINT8* Destination) {
   UINT8 Text[256];
@@ -42,6 +30,16 @@ VOID FindBuildIdLocalization(UINT8* Destination) {
 }
 
 }  // namespace
+
+UINT64 ReadFeatureByteMask(VOID) {
+  UINT64 Mask = 0;
+  UINTN Size = sizeof(Mask);
+  if (EFI_ERROR(
+          gRT->GetVariable(u"FeatureByteFlag", &gEfiGlobalVariableGuid, nullptr, &Size, &Mask))) {
+    return 0;
+  }
+  return Mask;
+}
 
 // Field 26 compared with "130" byte by byte as signed values, so erased (0xFF) and empty fields
 // both count as older data.

@@ -4,6 +4,9 @@
 #include "core/platform/efi_base.h"
 
 BOOLEAN HasFeatureByteData(VOID);
+// The 64-bit mask another firmware component leaves in "FeatureByteFlag"; 0 when it cannot be
+// read in full.
+UINT64 ReadFeatureByteMask(VOID);
 VOID QueryFeatureByte(UINT16 Query, UINT8* Destination);
 BOOLEAN IsLocalizationCodeAB2(VOID);
 

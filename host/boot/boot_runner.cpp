@@ -96,6 +96,7 @@ nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine,
     firmware.smbios().LoadDump(machine.smbios_dump);
   }
   firmware.SetStallHook([&board](UINTN us) { board.Advance(us * 1000); });
+  firmware.SetClock([&board] { return board.TimeNs(); });
   for (const profile::ProtocolInstall& p : machine.protocols_before) {
     firmware.InstallProfileProtocol(p);
   }

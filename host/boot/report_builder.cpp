@@ -192,6 +192,7 @@ json BuildReport(const ReportInputs& in) {
   report["straps"] = StrapSection(in);
   AddIdentitySections(in, report);
   report["acpi"] = AcpiSection(in);
+  AddBootTaskSections(in, report);
   report["time_us"] = in.spent_ns / 1000;
   report["timing"] = TimingSection(in);
   return report;

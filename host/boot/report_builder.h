@@ -38,6 +38,8 @@ void AddFirmwareSections(const ReportInputs& in, nlohmann::json& report);
 // Where the time went: each callback and hook in simulated and host time, the moments, EC
 // transactions and delays along simulated time.
 nlohmann::json TimingSection(const ReportInputs& in);
+// The boot-time tasks (NVS fields, ready-to-boot signals), the SPD check and where a halt was.
+void AddBootTaskSections(const ReportInputs& in, nlohmann::json& report);
 
 // Helpers shared by the report's sections.
 std::string Hex(const uint8_t* data, size_t size);

@@ -139,6 +139,7 @@ EFI_STATUS EFIAPI LocateHandleBufferService(EFI_LOCATE_SEARCH_TYPE type, const E
   Firmware& fw = Fw();
   std::vector<EFI_HANDLE> found;
   EFI_STATUS status = fw.protocols().FindHandles(type, protocol, key, found);
+  fw.NoteHandleSearch(protocol, found.size());
   if (EFI_ERROR(status)) {
     return status;
   }

@@ -18,7 +18,7 @@ constexpr EFI_GUID kDiskInfoIdeInterface = {
 EFI_STATUS EFIAPI GetDeviceDescriptor(EFI_USB_IO_PROTOCOL* self,
                                       EFI_USB_DEVICE_DESCRIPTOR* descriptor) {
   auto* instance = reinterpret_cast<DeviceHandles::UsbInstance*>(self);
-  instance->owner->CountDescriptorRead();
+  instance->owner->NoteDescriptorRead(instance);
   if (descriptor == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
@@ -74,6 +74,7 @@ DeviceHandles::DeviceHandles(const std::vector<profile::UsbDevice>& usb,
     for (size_t i = 0; i < sizeof(EFI_USB_IO_PROTOCOL) / sizeof(void*); ++i) slots[i] = unsupported;
     instance.protocol.UsbGetDeviceDescriptor = GetDeviceDescriptor;
     instance.owner = this;
+    instance.index = usb_.size();
     instance.descriptor = {};
     instance.descriptor.Length = sizeof(EFI_USB_DEVICE_DESCRIPTOR);
     instance.descriptor.DescriptorType = 1;
@@ -107,6 +108,13 @@ DeviceHandles::DeviceHandles(const std::vector<profile::UsbDevice>& usb,
 }
 
 DeviceHandles::~DeviceHandles() = default;
+
+void DeviceHandles::NoteDescriptorRead(const UsbInstance* instance) {
+  constexpr size_t kMaxReadsKept = 4096;
+  if (descriptor_reads_.size() < kMaxReadsKept) {
+    descriptor_reads_.push_back({instance->index, clock_ ? clock_() : 0});
+  }
+}
 
 void DeviceHandles::InstallAll(ProtocolDatabase& protocols) {
   for (Usb& device : usb_) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,13 +27,21 @@ class DeviceHandles {
 
   void InstallAll(ProtocolDatabase& protocols);
 
-  // How often the driver asked for a USB device descriptor, for the report.
-  uint32_t descriptor_reads() const { return descriptor_reads_; }
-  void CountDescriptorRead() { ++descriptor_reads_; }
+  struct UsbInstance;
+
+  // When the driver asked for a USB device descriptor, and of which device (0-based).
+  struct DescriptorRead {
+    size_t device;
+    uint64_t time_ns;
+  };
+  const std::vector<DescriptorRead>& descriptor_reads() const { return descriptor_reads_; }
+  void NoteDescriptorRead(const UsbInstance* instance);
+  void SetClock(std::function<uint64_t()> clock) { clock_ = std::move(clock); }
 
   struct UsbInstance {
     EFI_USB_IO_PROTOCOL protocol;
     DeviceHandles* owner;
+    size_t index;
     EFI_USB_DEVICE_DESCRIPTOR descriptor;
     bool descriptor_fails;
   };
@@ -50,7 +59,8 @@ class DeviceHandles {
 
   std::vector<Usb> usb_;
   std::vector<DiskHandle> disks_;
-  uint32_t descriptor_reads_ = 0;
+  std::vector<DescriptorRead> descriptor_reads_;
+  std::function<uint64_t()> clock_;
 };
 
 }  // namespace sim

@@ -48,6 +48,8 @@ Firmware::Firmware(const profile::Profile& profile, VariableStore variables)
   smbus_.SetTimeHook([this](uint64_t us) {
     if (stall_hook_) stall_hook_(us);
   });
+  smbus_.SetClock([this] { return Now(); });
+  devices_.SetClock([this] { return Now(); });
   g_current = this;
 }
 
@@ -131,6 +133,7 @@ EFI_HANDLE Firmware::InstallProfileProtocol(const profile::ProtocolInstall& p) {
 }
 
 void Firmware::SignalReadyToBoot() {
+  ready_to_boot_times_.push_back(Now());
   events_.SignalGroup(gEfiEventReadyToBootGuid);
 }
 
@@ -170,7 +173,7 @@ EFI_STATUS Firmware::SetVariableService(const CHAR16* name, const EFI_GUID* guid
   if (name == nullptr || guid == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
-  VariableWrite write{name, *guid, attrs, {}, EFI_SUCCESS, caller};
+  VariableWrite write{name, *guid, attrs, {}, EFI_SUCCESS, caller, Now()};
   if (data != nullptr && size <= VariableStore::kMaxVariableSize) {
     auto* bytes = static_cast<const uint8_t*>(data);
     write.data.assign(bytes, bytes + size);
@@ -180,6 +183,13 @@ EFI_STATUS Firmware::SetVariableService(const CHAR16* name, const EFI_GUID* guid
                      : variables_.Set(write.name, *guid, attrs, size, data);
   variable_writes_.push_back(write);
   return write.status;
+}
+
+void Firmware::NoteHandleSearch(const EFI_GUID* guid, size_t found) {
+  constexpr size_t kMaxSearchesKept = 4096;
+  if (handle_searches_.size() < kMaxSearchesKept) {
+    handle_searches_.push_back({guid != nullptr ? *guid : EFI_GUID{}, found, Now()});
+  }
 }
 
 void Firmware::Stall(UINTN microseconds) {

@@ -35,6 +35,14 @@ struct VariableWrite {
   std::vector<uint8_t> data;
   EFI_STATUS status;
   const void* caller;
+  uint64_t time_ns = 0;  // machine time of the call
+};
+
+// One LocateHandleBuffer or LocateHandle search.
+struct HandleSearch {
+  EFI_GUID guid;
+  size_t found;
+  uint64_t time_ns;
 };
 
 // A service slot the firmware fills but does not offer; it answers EFI_UNSUPPORTED.
@@ -79,6 +87,9 @@ class Firmware {
   EFI_STATUS InstallConfigurationTable(const EFI_GUID& guid, void* table);
   // Stall calls this with the microseconds asked for (the boot runner advances the machine).
   void SetStallHook(std::function<void(UINTN microseconds)> hook) { stall_hook_ = std::move(hook); }
+  // The machine's clock, for the time stamps of the records below (0 without one).
+  void SetClock(std::function<uint64_t()> clock) { clock_ = std::move(clock); }
+  uint64_t Now() const { return clock_ ? clock_() : 0; }
   uint64_t stalled_microseconds() const { return stalled_us_; }
 
   // What happened, for the report.
@@ -92,6 +103,10 @@ class Firmware {
   const std::vector<ScriptEntry>& s3_script() const { return boot_script_.entries(); }
   const std::vector<ScriptEntry>& s3_script_refused() const { return boot_script_.refused(); }
   const std::vector<UnsupportedCall>& unsupported_calls() const { return unsupported_calls_; }
+  const std::vector<HandleSearch>& handle_searches() const { return handle_searches_; }
+  // When each ready-to-boot signal began.
+  const std::vector<uint64_t>& ready_to_boot_times() const { return ready_to_boot_times_; }
+  void NoteHandleSearch(const EFI_GUID* guid, size_t found);
   SmbiosStore& smbios() { return smbios_; }
   const SmbusController& smbus() const { return smbus_; }
   const DeviceHandles& devices() const { return devices_; }
@@ -155,6 +170,9 @@ class Firmware {
   std::map<std::string, ProtocolKind> kinds_;
   std::vector<EFI_CONFIGURATION_TABLE> config_tables_;
   std::function<void(UINTN)> stall_hook_;
+  std::function<uint64_t()> clock_;
+  std::vector<HandleSearch> handle_searches_;
+  std::vector<uint64_t> ready_to_boot_times_;
   uint64_t stalled_us_ = 0;
   void* hob_list_ = nullptr;
 

@@ -39,12 +39,12 @@ EFI_STATUS SmbusController::Execute(EFI_SMBUS_DEVICE_ADDRESS address,
       command > 0xFF) {
     return EFI_INVALID_PARAMETER;
   }
+  const uint8_t slave = static_cast<uint8_t>(address.SmbusDeviceAddress);
+  const uint8_t offset = static_cast<uint8_t>(command);
+  SmbusTransfer transfer{slave, offset, 0, EFI_DEVICE_ERROR, clock_ ? clock_() : 0};
   if (time_hook_) {
     time_hook_(kByteReadMicroseconds);
   }
-  const uint8_t slave = static_cast<uint8_t>(address.SmbusDeviceAddress);
-  const uint8_t offset = static_cast<uint8_t>(command);
-  SmbusTransfer transfer{slave, offset, 0, EFI_DEVICE_ERROR};
   auto it = eeproms_.find(slave);
   if (it != eeproms_.end() && it->second.fail_read_at != offset) {
     transfer.value = offset < it->second.bytes.size() ? it->second.bytes[offset] : 0xFF;

@@ -17,6 +17,7 @@ struct SmbusTransfer {
   uint8_t command;
   uint8_t value;      // the byte read, 0 when the read failed
   EFI_STATUS status;  // EFI_DEVICE_ERROR: no acknowledge
+  uint64_t time_ns;
 };
 
 class SmbusController {
@@ -34,6 +35,7 @@ class SmbusController {
   void SetTimeHook(std::function<void(uint64_t microseconds)> hook) {
     time_hook_ = std::move(hook);
   }
+  void SetClock(std::function<uint64_t()> clock) { clock_ = std::move(clock); }
 
   EFI_STATUS Execute(EFI_SMBUS_DEVICE_ADDRESS address, EFI_SMBUS_DEVICE_COMMAND command,
                      EFI_SMBUS_OPERATION operation, BOOLEAN pec, UINTN* length, void* buffer);
@@ -49,6 +51,7 @@ class SmbusController {
   std::map<uint8_t, profile::SpdEeprom> eeproms_;
   std::vector<SmbusTransfer> transfers_;
   std::function<void(uint64_t)> time_hook_;
+  std::function<uint64_t()> clock_;
 };
 
 }  // namespace sim

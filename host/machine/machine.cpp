@@ -269,6 +269,9 @@ uint32_t Machine::MemoryRead(uint64_t address, unsigned width) {
     value |= uint32_t{RegionRead(mapping)} << (8 * i);
   }
   if (unmapped) unmapped_.Add({clock_.ns, address, value, static_cast<uint8_t>(width), false});
+  if (Map(address).region == Region::kPciWindow) {
+    pci_window_reads_.Add({clock_.ns, address, value, static_cast<uint8_t>(width), false});
+  }
   clock_.ns += kMmioCostNs;
   return value;
 }

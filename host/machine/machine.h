@@ -107,6 +107,8 @@ class Machine {
   const std::vector<SwSmi>& sw_smis() const { return sw_smi_.smis().records(); }
   const BoundedLog<DelaySpan>& delays() const { return delays_; }
   const BoundedLog<MemoryAccess>& unmapped_accesses() const { return unmapped_; }
+  // Reads through the PCI express configuration window.
+  const BoundedLog<MemoryAccess>& pci_window_reads() const { return pci_window_reads_; }
 
   // Halting: ArchDeadLoop calls the handler (which must not return to the driver).
   void SetHaltHandler(void (*handler)(void* ctx), void* ctx);
@@ -156,6 +158,7 @@ class Machine {
   IndexDataRegisters index_registers_;
   BoundedLog<MemoryAccess> unmapped_;
   BoundedLog<DelaySpan> delays_;
+  BoundedLog<MemoryAccess> pci_window_reads_;
   uint16_t ec_command_port_ = 0x6C;
   uint16_t ec_data_port_ = 0x68;
   void (*halt_handler_)(void*) = nullptr;

@@ -44,8 +44,9 @@ constexpr const char* kProtocolKinds[] = {"smbios",     "boot-script-save", "s3-
                                           "acpi-ready", "acpi-support",     "platform-data",
                                           "smbus",      "platform-record",  "legacy-region"};
 
-// One record of an NVAR store: a name with data (hex) or text (ASCII, its terminator added), an
-// optional size field that differs from the record's size, or the record's raw bytes.
+// One record of an NVAR store: a name with data (hex) or text (ASCII, its terminator added),
+// padded to `size` and changed by a byte map, an optional size field that differs from the
+// record's size, or the record's raw bytes.
 NvarRecord ReadNvarRecord(const Source& source, const std::string& path, const toml::node& node) {
   TableReader reader(source, NodeTable(source, path, node), path);
   NvarRecord record;
@@ -63,6 +64,14 @@ NvarRecord ReadNvarRecord(const Source& source, const std::string& path, const t
     const std::string value = SlotText(source, reader.PathOf("text"), *text, 0x1000);
     record.data.insert(record.data.end(), value.begin(), value.end());
     record.data.push_back(0);
+  }
+  if (auto size = reader.Unsigned("size", 0xFFF0)) {
+    if (record.data.size() > *size) reader.FailAt("size", "the data does not fit the size");
+    record.data.resize(*size, 0);
+  }
+  if (const toml::table* bytes = reader.Table("bytes")) {
+    ByteClaims claims(record.data.size());
+    ApplyByteMap(source, reader.PathOf("bytes"), *bytes, record.data, claims);
   }
   if (auto size = reader.Unsigned("record_size", 0xFFFF)) {
     record.size = static_cast<uint16_t>(*size);

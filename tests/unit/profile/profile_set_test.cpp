@@ -72,10 +72,12 @@ TEST(ProfileSet, DefaultIsAPlausibleNotebook) {
   ASSERT_NE(setup, nullptr);
   EXPECT_TRUE(SameGuid(setup->guid, gSetupVariableGuid));
   EXPECT_EQ(setup->data.size(), 415u);
-  ASSERT_EQ(p.protocols_before.size(), 3u);
+  ASSERT_EQ(p.protocols_before.size(), 5u);
   EXPECT_EQ(p.protocols_before[0].kind, "boot-script-save");
   EXPECT_EQ(p.protocols_before[1].kind, "smbios");
   EXPECT_EQ(p.protocols_before[2].kind, "acpi-support");
+  EXPECT_EQ(p.protocols_before[3].kind, "smbus");
+  EXPECT_EQ(p.protocols_before[4].kind, "platform-record");
   ASSERT_EQ(p.protocols_after.size(), 4u);
   EXPECT_EQ(p.protocols_after[0].kind, "legacy-region");
   EXPECT_EQ(p.protocols_after[1].kind, "acpi-ready");
@@ -132,7 +134,7 @@ TEST(ProfileSet, DeltaProfilesChangeWhatTheyName) {
   const Profile twice = Load("acpi-ready-twice.toml");
   ASSERT_EQ(twice.protocols_after.size(), 4u);
   EXPECT_EQ(twice.protocols_after[1].kind, "acpi-ready");
-  EXPECT_EQ(twice.protocols_before.size(), 3u);  // kept from the default
+  EXPECT_EQ(twice.protocols_before.size(), 5u);  // kept from the default
 }
 
 TEST(ProfileSet, CmosRequestProfilesCoverEveryState) {

@@ -81,16 +81,16 @@ TEST(SystemConfigVariables, TheComparisonAndTheMarkerDecideOptVar) {
   const Case cases[] = {
       {"equal records, equal marker", measured, "0x44, 0x33, 0x22, 0x11", true, false},
       {"equal records, marker one bit off", measured, "0x45, 0x33, 0x22, 0x11", false, true},
-      {"only the battery string changed, equal marker", battery_changed,
-       "0x44, 0x33, 0x22, 0x11", true, false},
-      {"only the battery string changed, other marker", battery_changed, "0x01, 0, 0, 0x02",
-       false, true},
+      {"only the battery string changed, equal marker", battery_changed, "0x44, 0x33, 0x22, 0x11",
+       true, false},
+      {"only the battery string changed, other marker", battery_changed, "0x01, 0, 0, 0x02", false,
+       true},
       {"all three fields differ", different, "0x01, 0, 0, 0", true, false},
   };
   for (const Case& c : cases) {
     // "OptVar": flags 0xAB 0xCD, marker 0x11223344.
-    const auto report = Boot(DefaultWith(Variables(c.syscfg, "AB CD 44 33 22 11") +
-                                         Marker(c.cmos_marker)));
+    const auto report =
+        Boot(DefaultWith(Variables(c.syscfg, "AB CD 44 33 22 11") + Marker(c.cmos_marker)));
     const auto writes = WritesOf(report, "OptVar");
     ASSERT_EQ(writes.size(), c.optvar_written ? 1u : 0u) << c.name;
     if (c.optvar_written) {

@@ -150,6 +150,7 @@ Disk ReadDisk(TableReader& reader) {
 }  // namespace
 
 void ApplySpd(const Source& source, const toml::node& node, Profile& profile) {
+  profile.spd.clear();
   std::set<uint8_t> seen;
   ForEachTable(source, node, "spd", [&](const toml::table& table, const std::string& path) {
     TableReader reader(source, table, path);
@@ -157,7 +158,6 @@ void ApplySpd(const Source& source, const toml::node& node, Profile& profile) {
     if (!seen.insert(eeprom.address).second) {
       Fail(source, path + ".address", "duplicate: two EEPROMs at one address", &table);
     }
-    std::erase_if(profile.spd, [&](const SpdEeprom& e) { return e.address == eeprom.address; });
     profile.spd.push_back(std::move(eeprom));
   });
 }

@@ -1,6 +1,7 @@
 // Every machine shipped under profiles/ boots to the end: the entry point succeeds, nothing
 // halts, no pool is left behind or freed twice, and the ready-to-boot moment still records its
-// resume entry. The sanitizer build runs this over every profile too.
+// resume entry. The one machine built to halt (a wrong SPD checksum) halts on every boot. The
+// sanitizer build runs this over every profile too.
 #include "scenario_fixture.h"
 
 namespace scenario {
@@ -13,6 +14,14 @@ TEST(ShippedProfiles, EveryOneBootsToTheEnd) {
     SCOPED_TRACE(entry.path().filename().string());
     profile::Profile machine = profile::LoadProfile(entry.path());
     nlohmann::json reports = Boot(machine, 2);
+    if (entry.path().filename() == "spd-ddr2-bad-checksum.toml") {
+      for (const nlohmann::json& report : reports) {
+        EXPECT_TRUE(report["halted"]);
+        EXPECT_EQ(report["halt"]["ec_6a"], "0x32");
+      }
+      ++booted;
+      continue;
+    }
     for (const nlohmann::json& report : reports) {
       EXPECT_EQ(report["entry_status"], "EFI_SUCCESS");
       EXPECT_FALSE(report["halted"]);

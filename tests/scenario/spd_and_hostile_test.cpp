@@ -38,7 +38,7 @@ TEST(SpdCheck, ShippedMachinesPassHaltOrSkip) {
 TEST(SpdCheck, AWrongChecksumHaltsTheBootInItsHookAfterTellingTheEc) {
   const auto report = BootFile("spd-ddr2-bad-checksum.toml");
   ASSERT_TRUE(report["halted"]);
-  EXPECT_EQ(report["halt"]["in"], "InitHookList #6 RegisterSpdCheck");
+  EXPECT_EQ(report["halt"]["in"], "InitHookList #7 RegisterSpdCheck");
   EXPECT_EQ(report["halt"]["moment"], "entry");
   EXPECT_EQ(report["halt"]["ec_6a"], "0x32");
   const auto& last = report["ec"]["transactions"].back();

@@ -3,8 +3,15 @@
 #include "adapter/adapter_pieces.h"
 
 const ADAPTER_PIECE AdapterPieces[] = {
-    InstallEventTypeAdapter, InstallSmbiosAccessAdapter, InstallLegacyRegion,
-    InstallAcpiSupport,      InstallPlatformData,
+    InstallEventTypeAdapter,
+    InstallSmbiosAccessAdapter,
+    InstallLegacyRegion,
+    InstallAcpiSupport,
+    InstallPlatformData,
     InstallTestDsdt,  // before anything reads the DSDT
-    RecordAcpiTableFacts,    InstallAcpiReadyAnnouncer,  nullptr,
+    RecordAcpiTableFacts,
+    InstallPlatformRecordProtocol,
+    InstallVariableNameAdapter,
+    InstallAcpiReadyAnnouncer,
+    nullptr,
 };

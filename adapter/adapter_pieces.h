@@ -29,3 +29,9 @@ EFI_STATUS RecordAcpiTableFacts(VOID);
 // The ACPI-ready notification and then the hardware-signature trigger, once the ACPI tables are
 // in place and the driver listens.
 EFI_STATUS InstallAcpiReadyAnnouncer(VOID);
+// The platform record protocol, with a record whose byte 0x14 is ADAPTER_PLATFORM_RECORD_BYTE.
+constexpr UINT8 ADAPTER_PLATFORM_RECORD_BYTE = 0x51;
+EFI_STATUS InstallPlatformRecordProtocol(VOID);
+// GetVariable and SetVariable keep the driver's own names under the UEFI global variable GUID,
+// which OVMF refuses, under gAdapterVariableGuid instead.
+EFI_STATUS InstallVariableNameAdapter(VOID);

@@ -46,11 +46,15 @@ run_qemu() {
   local name=$1
   cp "$work/$name.nsh" "$work/fat/startup.nsh"
   local start=$EPOCHREALTIME
-  timeout --kill-after=10 "$limit" "$qemu" -machine q35,accel=tcg -m 256 -nographic \
+  # No AHCI or IDE disk (a virtio disk, no default CD-ROM): the driver's ready-to-boot work reads
+  # the firmware core's private record behind every disk information instance, and OVMF's
+  # instances have other data there.
+  timeout --kill-after=10 "$limit" "$qemu" -machine q35,accel=tcg -m 256 -nographic -nodefaults \
     -monitor none -serial stdio -nic none -no-reboot \
     -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \
     -drive if=pflash,format=raw,unit=1,file="$work/vars.fd" \
-    -drive file=fat:rw:"$work/fat",format=raw </dev/null 2>"$work/$name.err" |
+    -drive if=none,id=fat,format=raw,file=fat:rw:"$work/fat" \
+    -device virtio-blk-pci,drive=fat </dev/null 2>"$work/$name.err" |
     sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' >"$work/$name.log"
   local status=${PIPESTATUS[0]}
   printf 'QEMU run "%s" took %.1f s\n' "$name" "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')"

@@ -146,12 +146,14 @@ TEST(SystemConfigVariables, DiskSerialComesFromTheLastQualifyingDisk) {
 }
 
 TEST(SystemConfigVariables, LongSmbiosStringsAreCutToTheirField) {
-  const std::string long_serial(60, 'S');
+  // The 4th string of the battery structure; the SMBIOS update leaves it as the firmware core
+  // wrote it.
+  const std::string long_text(60, 'S');
   const auto report = Boot(DefaultWith(
-      "[[smbios.structures]]\ntype = 1\nhandle = 0x0001\ndata = \"01 02 03 04 "
-      "00000000000000000000000000000000 06 05 06\"\nstrings = [\"M\", \"P\", \"V\", \"" +
-      long_serial + "\", \"K\", \"F\"]\n"));
-  EXPECT_EQ(SystemConfig(report)["msyscfg"]["system_string"], std::string(39, 'S'));
+      "[[smbios.structures]]\ntype = 22\nhandle = 0x0005\ndata = \"01 02 03 04 05 02 0000 0000 "
+      "06 FF 0000 0000 07 01 00000000\"\nstrings = [\"Primary\", \"Maker\", \"01/01/2026\", \"" +
+      long_text + "\", \"Name\", \"1.0\", \"LION\"]\n"));
+  EXPECT_EQ(SystemConfig(report)["msyscfg"]["battery_string"], std::string(39, 'S'));
 }
 
 }  // namespace

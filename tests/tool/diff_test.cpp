@@ -23,9 +23,16 @@ TEST(Diff, TwoShippedProfilesDifferInWhatTheirInputsImply) {
   const json diff = json::parse(run.out);
   const json& areas = diff["areas"];
   for (const char* unchanged :
-       {"entry_status", "halted", "hooks", "events", "cmos", "pci", "s3_script", "sw_smi", "straps",
+       {"entry_status", "halted", "hooks", "events", "cmos", "pci", "s3_script", "straps",
         "leaks", "pool_kept", "bad_frees", "timing"}) {
     EXPECT_FALSE(areas.contains(unchanged)) << unchanged << ": " << areas.value(unchanged, json());
+  }
+  // The ready-to-boot software SMI comes after the battery's EC work: only its time moves.
+  if (areas.contains("sw_smi")) {
+    for (const json& item : areas["sw_smi"]) {
+      const std::string path = item["path"];
+      EXPECT_EQ(path.substr(path.size() - 8), "/time_us") << path;
+    }
   }
   std::set<std::string> paths;
   for (const auto& [area, items] : areas.items()) {

@@ -57,19 +57,28 @@ UINT8 WithBit(UINT8 Value, UINT8 Bit, BOOLEAN Set) {
   return Set ? (UINT8)(Value | Bit) : (UINT8)(Value & ~Bit);
 }
 
-// Steps 3 to 6: the straps into EC 0x43, 0x45 and 0x67, and the strap-0 command.
+// One bit of an EC byte set or cleared; a byte that cannot be read is not written.
+VOID EcSetBit(UINT8 Offset, UINT8 Bit, BOOLEAN Set) {
+  EcModifyByte(Offset, Set ? 0 : Bit, Set ? Bit : 0);
+}
+
+// Steps 3 to 6: the straps into EC 0x43, 0x45 and 0x67, and the strap-0 command. EC 0x43 is
+// written back only when its read succeeded.
 VOID ProgramStrapBits(VOID) {
-  UINT8 Variant = EcReadByte(kEcBoardVariant);
+  UINT8 Variant = 0;
+  BOOLEAN VariantRead = !EFI_ERROR(EcReadByteEx(kEcBoardVariant, &Variant));
   BOOLEAN Strap0 = !IsBoardStrapBit0Clear();
   Variant = WithBit(Variant, 0x10, Strap0);
   if (Strap0) {
     EcIssueCommand(kEcStrap0Command);
   }
   if (IsBoardStrapBit4Set()) {
-    EcWriteByte(kEcStrap4Sticky, (UINT8)(EcReadByte(kEcStrap4Sticky) | 0x02));
+    EcSetBit(kEcStrap4Sticky, 0x02, 1);
   }
-  EcWriteByte(kEcBoardVariant, WithBit(Variant, 0x01, IsBoardStrapBit3Set()));
-  EcWriteByte(kEcStrap4, WithBit(EcReadByte(kEcStrap4), 0x01, IsBoardStrapBit4Set()));
+  if (VariantRead) {
+    EcWriteByte(kEcBoardVariant, WithBit(Variant, 0x01, IsBoardStrapBit3Set()));
+  }
+  EcSetBit(kEcStrap4, 0x01, IsBoardStrapBit4Set());
 }
 
 // Step 7: only a "Setup" read that holds byte 89 is used.
@@ -80,7 +89,7 @@ VOID ProgramSetupChoices(VOID) {
     return;
   }
   BOOLEAN Option89 = Setup[kSetupOption89] != 0;
-  EcWriteByte(kEcBoardVariant, WithBit(EcReadByte(kEcBoardVariant), 0x08, Option89));
+  EcSetBit(kEcBoardVariant, 0x08, Option89);
   NvsWrite8(NVS_SETUP_OPTION_89, Option89 ? 1 : 0);
   NvsWrite8(NVS_SETUP_OPTION_40, Setup[kSetupOption40] != 0 ? 1 : 0);
 }
@@ -150,12 +159,14 @@ VOID ProgramProductAndFeatureBytes(VOID) {
   }
 }
 
-// Step 15: EC 0xAA bit 1 says at most 4096 MB; it is written only when it changes.
+// Step 15: EC 0xAA bit 1 says at most 4096 MB; it is written only when it changes, and never
+// from a failed read.
 VOID ProgramMemorySize(VOID) {
   BOOLEAN Above4G = GetInstalledMemoryMb() > 4096;
-  UINT8 Flags = EcReadByte(kEcMemoryFlags);
+  UINT8 Flags = 0;
+  BOOLEAN FlagsRead = !EFI_ERROR(EcReadByteEx(kEcMemoryFlags, &Flags));
   BOOLEAN Small = (Flags & 0x02) != 0;
-  if (Above4G == Small) {
+  if (FlagsRead && Above4G == Small) {
     EcWriteByte(kEcMemoryFlags, WithBit(Flags, 0x02, !Above4G));
   }
   NvsWrite8(NVS_MEMORY_ABOVE_4G, Above4G ? 1 : 0);
@@ -163,15 +174,15 @@ VOID ProgramMemorySize(VOID) {
 
 // Steps 16 and 17.
 VOID ProgramStrapPair(VOID) {
-  UINT8 Pair = (UINT8)(EcReadByte(kEcStrapPair) & ~0x38);
+  UINT8 Pair = 0;
   if (IsBoardStrapBit1EqualBit2()) {
-    Pair |= 0x08;
+    Pair = 0x08;
   } else if (IsBoardStrapBit1NotBit2()) {
-    Pair |= 0x10;
+    Pair = 0x10;
   } else if (IsBoardStrapBit2NotBit1()) {
-    Pair |= 0x20;
+    Pair = 0x20;
   }
-  EcWriteByte(kEcStrapPair, Pair);
+  EcModifyByte(kEcStrapPair, 0x38, Pair);
   if (!IsBoardStrapBit1EqualBit2()) {
     IoWrite8(kChipsetIndexPort, 0x12);
     IoWrite8(kChipsetDataPort, 0x07);

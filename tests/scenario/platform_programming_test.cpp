@@ -166,6 +166,20 @@ TEST(ProgramPlatformOnReadyToBoot, MemoryAndProductBytesAreWrittenOnlyWhenTheyCh
   }
 }
 
+// With an EC whose reads all fail, no byte is written back from a failed read: only the writes
+// of whole values (localization, chipset code, product and feature bytes) reach it.
+TEST(ProgramPlatformOnReadyToBoot, NothingIsWrittenBackFromAFailedEcRead) {
+  const auto report = Boot(DefaultWith(
+      "[machine]\nstraps = 0x1B\n[ec.faults]\nnever_output_full = true\n"
+      "[[variables]]\nname = \"Setup\"\nguid = \"setup\"\nsize = 415\nbytes = { 89 = 1 }\n"));
+  for (const char* offset : {"0x43", "0x45", "0x67", "0xAA", "0xA7"}) {
+    EXPECT_FALSE(LastWrite(report, offset).has_value()) << offset << " written from a failed read";
+  }
+  for (const char* offset : {"0xD7", "0xBB", "0xEA", "0xEB"}) {
+    EXPECT_TRUE(LastWrite(report, offset).has_value()) << offset;
+  }
+}
+
 TEST(ProgramPlatformOnReadyToBoot, NoRecordLeavesItsNvsFieldAlone) {
   const auto report = Boot(DefaultWith("[platform_record]\nrecord = false\n"));
   EXPECT_NE(Nvs(report, "platform_record_byte"), 0x5Au);

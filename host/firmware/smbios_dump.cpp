@@ -103,7 +103,10 @@ TableSpan ParseEntryPoint(const std::filesystem::path& file, const std::vector<u
 }  // namespace
 
 void SmbiosStore::LoadDump(const std::filesystem::path& file) {
-  std::vector<uint8_t> b = ReadFileBounded(file, kMaxDumpBytes);
+  LoadDumpBytes(ReadFileBounded(file, kMaxDumpBytes), file);
+}
+
+void SmbiosStore::LoadDumpBytes(const std::vector<uint8_t>& b, const std::filesystem::path& file) {
   TableSpan span = ParseEntryPoint(file, b);
   std::vector<SmbiosStructure> loaded;
   size_t at = span.offset;

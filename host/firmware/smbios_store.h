@@ -38,6 +38,8 @@ class SmbiosStore {
   // ("_SM_") or 3.x ("_SM3_") entry point at offset 0 and the table where it says. Throws
   // std::runtime_error naming the file and the fault; the table is unchanged then.
   void LoadDump(const std::filesystem::path& file);
+  // The same from the file's bytes; `file` names it in errors.
+  void LoadDumpBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& file);
   // Writes the table as `dmidecode --dump-bin` does: an entry point at offset 0, the table at
   // offset 32. The entry point is of the kind and version the loaded dump had (a 2.8 one for a
   // table that came from a profile), with the table's present length, largest structure and,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests everything: the dependencies, the normal build in build/ (host, firmware image,
 # all tests including the firmware image check and the OVMF boot) and the sanitizer build in
-# build-asan/ (host and tests under address and undefined-behaviour sanitizers). Runs every step
+# build-asan/ (host and tests under address and undefined-behaviour sanitizers), then the fuzz
+# targets in build-fuzz/ for a few seconds each (scripts/fuzz.sh). Runs every step
 # it can, prints each build's ctest summary at the end, and exits non-zero when anything failed.
 set -uo pipefail
 
@@ -56,6 +57,12 @@ step "dependencies" bash "$root/scripts/install-deps.sh" || exit 1
 run_build build
 # The firmware image has no sanitizer build; the OVMF boot runs once, in the normal build.
 run_build build-asan -DPD_SANITIZE=ON -DPD_BUILD_EFI=OFF
+# Every fuzz target for a few seconds (the long runs are `bash scripts/fuzz.sh SECONDS`).
+if step "build-fuzz: fuzz" bash "$root/scripts/fuzz.sh" 3; then
+  summaries+=("build-fuzz: every fuzz target ran 3 s without findings")
+else
+  summaries+=("build-fuzz: fuzzing failed, see build-fuzz/fuzz-logs/")
+fi
 
 echo "==== summary"
 for line in "${summaries[@]}"; do

@@ -1,0 +1,44 @@
+// A whole boot from a mutated profile: the text is loaded as a profile (refusals end the input),
+// the machine boots twice on one state, so that the second boot reads what the first stored, and
+// both reports are rendered. A crash, a hang, a sanitizer report or an exception out of a boot of
+// a profile the loader accepted is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string_view>
+
+#include "boot/boot_runner.h"
+#include "boot/text_report.h"
+#include "profile/profile.h"
+
+namespace {
+
+sim::DriverModule& Module() {
+  static sim::DriverModule module(sim::DefaultDriverModulePath());
+  return module;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  profile::Profile machine;
+  try {
+    machine = profile::ParseProfile(text, PD_SOURCE_DIR "/profiles/fuzz.toml");
+  } catch (const profile::ProfileError&) {
+    return 0;
+  }
+  // Only the shipped dumps are worth loading; device files and folders are the tool's concern.
+  if (!machine.smbios_dump.empty() && !std::filesystem::is_regular_file(machine.smbios_dump)) {
+    return 0;
+  }
+  sim::BootState state;
+  for (int boot = 1; boot <= 2; ++boot) {
+    nlohmann::json report = sim::RunOneBoot(Module(), machine, boot, state);
+    (void)report.dump();
+    std::ostringstream rendered;
+    sim::WriteTextReport(report, rendered);
+  }
+  return 0;
+}

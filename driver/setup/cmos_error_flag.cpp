@@ -37,11 +37,12 @@ UINT32 ReadCmosErrorFlag() {
 
 BOOLEAN IsCmosErrorHobPresent() {
   VOID* HobList = LookupConfigurationTable(gST, &gEfiHobListGuid);
-  if (HobList == nullptr) {
+  const VOID* ListEnd = GetHobListEnd(HobList);
+  if (ListEnd == nullptr) {
     return false;
   }
   VOID* Data = nullptr;
-  EFI_STATUS Status = LocateGuidExtensionHob(&HobList, &gCmosErrorHobGuid, &Data, nullptr);
+  EFI_STATUS Status = LocateGuidExtensionHob(&HobList, ListEnd, &gCmosErrorHobGuid, &Data, nullptr);
   return !EFI_ERROR(Status) && Data != nullptr;
 }
 

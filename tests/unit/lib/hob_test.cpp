@@ -35,9 +35,14 @@ class HobList {
   }
   size_t AddEnd() { return Add(EFI_HOB_TYPE_END_OF_HOB_LIST, 8); }
   UINT8* At(size_t Offset) { return Bytes_.data() + Offset; }
+  // The list's end for the walks: by default the end of everything added.
+  const VOID* End() const { return Bytes_.data() + (End_ != 0 ? End_ : Bytes_.size()); }
+  // Ends the list here; what is added afterwards lies past its end.
+  void EndHere() { End_ = Bytes_.size(); }
 
  private:
   std::vector<UINT8> Bytes_;
+  size_t End_ = 0;
 };
 
 struct Located {
@@ -46,9 +51,9 @@ struct Located {
   UINTN Size;
 };
 
-Located Locate(VOID** Position, const EFI_GUID& Name = kName) {
+Located Locate(VOID** Position, const VOID* End, const EFI_GUID& Name = kName) {
   Located Result = {EFI_SUCCESS, nullptr, 0xDEAD};
-  Result.Status = LocateGuidExtensionHob(Position, &Name, &Result.Data, &Result.Size);
+  Result.Status = LocateGuidExtensionHob(Position, End, &Name, &Result.Data, &Result.Size);
   return Result;
 }
 
@@ -56,7 +61,7 @@ TEST(LocateGuidExtensionHob, EndOnlyList) {
   HobList List;
   size_t End = List.AddEnd();
   VOID* Position = List.At(0);
-  Located Result = Locate(&Position);
+  Located Result = Locate(&Position, List.End());
   EXPECT_EQ(Result.Status, EFI_NOT_FOUND);
   EXPECT_EQ(Result.Data, nullptr);
   EXPECT_EQ(Position, List.At(End));
@@ -67,7 +72,7 @@ TEST(LocateGuidExtensionHob, HobWithoutDataGivesSizeZero) {
   size_t Hob = List.AddGuid(kName, {});
   List.AddEnd();
   VOID* Position = List.At(0);
-  Located Result = Locate(&Position);
+  Located Result = Locate(&Position, List.End());
   EXPECT_EQ(Result.Status, EFI_SUCCESS);
   EXPECT_EQ(Result.Data, List.At(Hob + 24));
   EXPECT_EQ(Result.Size, 0u);
@@ -84,23 +89,23 @@ TEST(LocateGuidExtensionHob, FindsEachMatchInTurnPassingOverOthers) {
   size_t End = List.AddEnd();
 
   VOID* Position = List.At(0);
-  Located Result = Locate(&Position);
+  Located Result = Locate(&Position, List.End());
   ASSERT_EQ(Result.Status, EFI_SUCCESS);
   EXPECT_EQ(Result.Data, List.At(First + 24));
   EXPECT_EQ(Result.Size, 3u);
   EXPECT_EQ(Position, List.At(First + 27));
 
-  Result = Locate(&Position);
+  Result = Locate(&Position, List.End());
   ASSERT_EQ(Result.Status, EFI_SUCCESS);
   EXPECT_EQ(Result.Data, List.At(Second + 24));
   EXPECT_EQ(Result.Size, 5u);
 
-  Result = Locate(&Position);
+  Result = Locate(&Position, List.End());
   EXPECT_EQ(Result.Status, EFI_NOT_FOUND);
   EXPECT_EQ(Position, List.At(End));
 
   Position = List.At(0);
-  Result = Locate(&Position, kOtherName);
+  Result = Locate(&Position, List.End(), kOtherName);
   EXPECT_EQ(Result.Status, EFI_SUCCESS);
   EXPECT_EQ(Result.Size, 4u);
 }
@@ -111,13 +116,15 @@ TEST(LocateGuidExtensionHob, ParameterChecks) {
   List.AddEnd();
   VOID* Position = List.At(0);
   VOID* Data = nullptr;
-  EXPECT_EQ(LocateGuidExtensionHob(&Position, &kName, nullptr, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(LocateGuidExtensionHob(&Position, List.End(), &kName, nullptr, nullptr),
+            EFI_INVALID_PARAMETER);
   EXPECT_EQ(Position, List.At(0));
-  EXPECT_EQ(LocateGuidExtensionHob(nullptr, &kName, &Data, nullptr), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(LocateGuidExtensionHob(&Position, &kName, &Data, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(LocateGuidExtensionHob(nullptr, List.End(), &kName, &Data, nullptr),
+            EFI_INVALID_PARAMETER);
+  EXPECT_EQ(LocateGuidExtensionHob(&Position, List.End(), &kName, &Data, nullptr), EFI_SUCCESS);
   EXPECT_EQ(Data, List.At(24));
   VOID* NoList = nullptr;
-  EXPECT_EQ(LocateGuidExtensionHob(&NoList, &kName, &Data, nullptr), EFI_NOT_FOUND);
+  EXPECT_EQ(LocateGuidExtensionHob(&NoList, List.End(), &kName, &Data, nullptr), EFI_NOT_FOUND);
 }
 
 // A length shorter than the header cannot be stepped over: the walk ends there, and keeps
@@ -130,10 +137,11 @@ TEST(LocateGuidExtensionHob, StopsAtHobTooShortToStepOver) {
     List.AddGuid(kName, {1});
     List.AddEnd();
     VOID* Position = List.At(0);
-    EXPECT_EQ(Locate(&Position).Status, EFI_NOT_FOUND) << Length;
+    EXPECT_EQ(Locate(&Position, List.End()).Status, EFI_NOT_FOUND) << Length;
     EXPECT_EQ(Position, List.At(Broken));
-    EXPECT_EQ(Locate(&Position).Status, EFI_NOT_FOUND) << Length;
-    EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, List.At(0)), List.At(0)) << Length;
+    EXPECT_EQ(Locate(&Position, List.End()).Status, EFI_NOT_FOUND) << Length;
+    EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, List.At(0), List.End()), List.At(0))
+        << Length;
   }
 }
 
@@ -155,9 +163,9 @@ TEST(LocateGuidExtensionHob, PassesOverGuidHobShorterThanItsHeader) {
   ASSERT_EQ(List.At(Next), List.At(16));
 
   VOID* Position = List.At(0);
-  EXPECT_EQ(Locate(&Position, Spelled).Status, EFI_NOT_FOUND);
+  EXPECT_EQ(Locate(&Position, List.End(), Spelled).Status, EFI_NOT_FOUND);
   Position = List.At(0);
-  Located Result = Locate(&Position, kOtherName);
+  Located Result = Locate(&Position, List.End(), kOtherName);
   EXPECT_EQ(Result.Status, EFI_SUCCESS);
   EXPECT_EQ(Result.Data, List.At(Next + 24));
 }
@@ -168,23 +176,71 @@ TEST(LocateGuidExtensionHob, UnalignedHobsAreRead) {
   size_t Hob = List.AddGuid(kName, {0xAA});
   List.AddEnd();
   VOID* Position = List.At(0);
-  Located Result = Locate(&Position);
+  Located Result = Locate(&Position, List.End());
   EXPECT_EQ(Result.Status, EFI_SUCCESS);
   EXPECT_EQ(Result.Data, List.At(Hob + 24));
 }
 
-// A list without its end-of-list HOB: the walk gives up after its limit, inside the buffer.
-TEST(HobWalk, ListWithoutEndTerminates) {
-  HobList List;
-  for (UINTN Index = 0; Index < MAX_HOBS_PER_WALK + 8; Index++) {
-    List.Add(kOtherType, 8);
+// The walk reads nothing at or past the list's end. Each list below is followed, past its end,
+// by a GUID-extension HOB of the wanted name, which a walk that read on would find.
+TEST(HobWalk, StaysInsideTheList) {
+  struct Case {
+    const char* What;
+    UINT16 SecondType;
+    UINT16 SecondLength;
+    size_t End;  // the list's end, from its start; the walk ends at its second HOB or at End
+    size_t StopsAt;
+  };
+  const Case Cases[] = {
+      {"no end-of-list HOB", kOtherType, 24, 40, 40},
+      {"a length running past the end", kOtherType, 40, 24, 16},
+      {"an end-of-list HOB cut short", EFI_HOB_TYPE_END_OF_HOB_LIST, 8, 20, 16},
+  };
+  for (const Case& C : Cases) {
+    HobList List;
+    List.Add(kOtherType, 16);
+    List.Add(C.SecondType, C.SecondLength);
+    List.AddGuid(kName, {7});
+    List.AddEnd();
+    const VOID* End = List.At(C.End);
+    VOID* Position = List.At(0);
+    EXPECT_EQ(Locate(&Position, End).Status, EFI_NOT_FOUND) << C.What;
+    EXPECT_EQ(Position, List.At(C.StopsAt)) << C.What;
+    EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, List.At(0), End), List.At(0)) << C.What;
   }
-  UINT8* Start = List.At(0);
-  EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, Start), Start);
-  VOID* Position = Start;
-  EXPECT_EQ(Locate(&Position).Status, EFI_NOT_FOUND);
-  EXPECT_GE((UINT8*)Position, Start);
-  EXPECT_LE((UINT8*)Position, List.At(8 * MAX_HOBS_PER_WALK));
+}
+
+// The list's end comes from its hand-off HOB: 8 bytes past the end-of-list address it gives.
+TEST(GetHobListEnd, TakesTheHandOffHobsEndOfListAddress) {
+  struct Case {
+    const char* What;
+    UINT16 Type;
+    UINT16 Length;
+    INT64 EndOfList;  // from the list's start
+    BOOLEAN Valid;
+  };
+  const Case Cases[] = {
+      {"a list of the hand-off HOB and the end", EFI_HOB_TYPE_HANDOFF, 56, 56, true},
+      {"more HOBs", EFI_HOB_TYPE_HANDOFF, 56, 200, true},
+      {"a longer hand-off HOB", EFI_HOB_TYPE_HANDOFF, 64, 64, true},
+      {"the list ends inside the hand-off HOB", EFI_HOB_TYPE_HANDOFF, 56, 40, false},
+      {"the end wraps the address space", EFI_HOB_TYPE_HANDOFF, 56, -4, false},
+      {"the first HOB is not a hand-off HOB", kOtherType, 56, 56, false},
+      {"the hand-off HOB is too short", EFI_HOB_TYPE_HANDOFF, 48, 56, false},
+  };
+  for (const Case& C : Cases) {
+    HobList List;
+    List.Add(C.Type, C.Length < 56 ? 56 : C.Length);
+    std::memcpy(List.At(2), &C.Length, 2);
+    UINT64 EndOfList = (UINT64)(UINTN)List.At(0) + (UINT64)C.EndOfList;
+    if (C.EndOfList < 0) {
+      EndOfList = ~(UINT64)0 - 3;
+    }
+    std::memcpy(List.At(48), &EndOfList, 8);
+    const VOID* Expected = C.Valid ? (const VOID*)(UINTN)(EndOfList + 8) : nullptr;
+    EXPECT_EQ(GetHobListEnd(List.At(0)), Expected) << C.What;
+  }
+  EXPECT_EQ(GetHobListEnd(nullptr), nullptr);
 }
 
 TEST(GetNextHob, FindsTypeOrReturnsItsStart) {
@@ -193,12 +249,13 @@ TEST(GetNextHob, FindsTypeOrReturnsItsStart) {
   size_t Guid = List.AddGuid(kOtherName, {});
   size_t End = List.AddEnd();
 
-  EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, nullptr), nullptr);
-  EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, List.At(First)), List.At(Guid));
-  EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, List.At(Guid)), List.At(Guid));
-  EXPECT_EQ(GetNextHob(kOtherType, List.At(Guid)), List.At(Guid));  // not found: its start
-  EXPECT_EQ(GetNextHob(0x0007, List.At(First)), List.At(First));
-  EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_END_OF_HOB_LIST, List.At(First)), List.At(End));
+  EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, nullptr, List.End()), nullptr);
+  EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, List.At(First), List.End()), List.At(Guid));
+  EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, List.At(Guid), List.End()), List.At(Guid));
+  EXPECT_EQ(GetNextHob(kOtherType, List.At(Guid), List.End()),
+            List.At(Guid));  // not found: its start
+  EXPECT_EQ(GetNextHob(0x0007, List.At(First), List.End()), List.At(First));
+  EXPECT_EQ(GetNextHob(EFI_HOB_TYPE_END_OF_HOB_LIST, List.At(First), List.End()), List.At(End));
 }
 
 }  // namespace

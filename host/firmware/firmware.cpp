@@ -36,7 +36,7 @@ Firmware::Firmware(const profile::Profile& profile, VariableStore variables)
       platform_record_(profile.platform_record),
       acpi_(std::make_unique<AcpiTables>(profile.acpi, pool_.low_arena())) {
   BuildTables();
-  hob_list_ = PlaceHobList(profile.hobs, pool_.low_arena());
+  hob_list_ = PlaceHobList(profile.hobs, profile.hob_list_end, pool_.low_arena());
   InstallConfigurationTable(gEfiHobListGuid, hob_list_);
   loaded_image_.Revision = 0x1000;
   loaded_image_.SystemTable = &system_table_;

@@ -36,12 +36,17 @@ size_t AppendHob(std::vector<uint8_t>& out, uint16_t type, size_t length) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildHobList(const std::vector<profile::Hob>& hobs, uint64_t address) {
+std::vector<uint8_t> BuildHobList(const std::vector<profile::Hob>& hobs, uint64_t address,
+                                  bool end_of_list) {
   std::vector<uint8_t> out;
   size_t phit = AppendHob(out, kHobTypeHandoff, kHandoffSize);
   Put<uint32_t>(out, phit + 8, kHandoffVersion);
   Put<uint32_t>(out, phit + 12, kBootWithFullConfiguration);
   for (const auto& hob : hobs) {
+    if (hob.raw) {
+      out.insert(out.end(), hob.data.begin(), hob.data.end());
+      continue;
+    }
     if (hob.type == kHobTypeHandoff || hob.type == kHobTypeEndOfList) {
       throw std::invalid_argument("HOB of reserved type " + std::to_string(hob.type));
     }
@@ -55,23 +60,25 @@ std::vector<uint8_t> BuildHobList(const std::vector<profile::Hob>& hobs, uint64_
       std::memcpy(out.data() + at + head, hob.data.data(), hob.data.size());
     }
   }
-  size_t end = AppendHob(out, kHobTypeEndOfList, kHeaderSize);
+  if (end_of_list) {
+    AppendHob(out, kHobTypeEndOfList, kHeaderSize);
+  }
   uint64_t top = address + out.size();
-  Put<uint64_t>(out, phit + 16, top);            // memory top
-  Put<uint64_t>(out, phit + 24, address);        // memory bottom
-  Put<uint64_t>(out, phit + 32, top);            // free memory top
-  Put<uint64_t>(out, phit + 40, top);            // free memory bottom
-  Put<uint64_t>(out, phit + 48, address + end);  // end of the HOB list
+  Put<uint64_t>(out, phit + 16, top);                // memory top
+  Put<uint64_t>(out, phit + 24, address);            // memory bottom
+  Put<uint64_t>(out, phit + 32, top);                // free memory top
+  Put<uint64_t>(out, phit + 40, top);                // free memory bottom
+  Put<uint64_t>(out, phit + 48, top - kHeaderSize);  // the end-of-list HOB, the list's last 8 bytes
   return out;
 }
 
-void* PlaceHobList(const std::vector<profile::Hob>& hobs, LowArena& arena) {
-  size_t size = BuildHobList(hobs, 0).size();
+void* PlaceHobList(const std::vector<profile::Hob>& hobs, bool end_of_list, LowArena& arena) {
+  size_t size = BuildHobList(hobs, 0, end_of_list).size();
   void* block = arena.Allocate(size);
   if (block == nullptr) {
     throw std::runtime_error("no room below 4 GiB for the HOB list");
   }
-  auto bytes = BuildHobList(hobs, reinterpret_cast<uintptr_t>(block));
+  auto bytes = BuildHobList(hobs, reinterpret_cast<uintptr_t>(block), end_of_list);
   std::memcpy(block, bytes.data(), bytes.size());
   return block;
 }

@@ -1,5 +1,6 @@
 #include "firmware/low_arena.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <stdexcept>
@@ -38,11 +39,15 @@ uint8_t* MapBelow4GiB(size_t capacity) {
 
 }  // namespace
 
+// Under the address sanitizer, only the bytes of live blocks are addressable: a read past a
+// block's end (its rounding included) or of a freed block is reported, as for the pool.
 LowArena::LowArena(size_t capacity) : base_(MapBelow4GiB(capacity)), capacity_(capacity) {
   free_[0] = capacity;
+  ASAN_POISON_MEMORY_REGION(base_, capacity_);
 }
 
 LowArena::~LowArena() {
+  ASAN_UNPOISON_MEMORY_REGION(base_, capacity_);
   munmap(base_, capacity_);
 }
 
@@ -62,6 +67,7 @@ void* LowArena::Allocate(size_t size) {
       free_[offset + need] = rest;
     }
     used_[offset] = need;
+    ASAN_UNPOISON_MEMORY_REGION(base_ + offset, size);
     return base_ + offset;
   }
   return nullptr;
@@ -78,6 +84,7 @@ bool LowArena::Free(void* block) {
   }
   size_t length = used->second;
   used_.erase(used);
+  ASAN_POISON_MEMORY_REGION(block, length);
   auto next = free_.find(offset + length);
   if (next != free_.end()) {
     length += next->second;

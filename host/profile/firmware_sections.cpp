@@ -196,11 +196,25 @@ void ApplyVariables(const Source& source, const toml::node& node, Profile& profi
   });
 }
 
+constexpr size_t kMaxRawHobBytes = 0x10000;
+
 void ApplyHobs(const Source& source, const toml::node& node, Profile& profile) {
   ForEachTable(source, node, "hobs", [&](const toml::table& table, const std::string& path) {
     TableReader reader(source, table, path);
-    if (!reader.Has("guid")) Fail(source, path + ".guid", "required", &table);
     Hob hob;
+    if (const toml::node* raw = reader.Take("raw")) {
+      if (reader.Has("guid") || reader.Has("data")) {
+        Fail(source, path + ".raw", "raw excludes guid and data", &table);
+      }
+      hob.raw = true;
+      hob.data = ParseHex(source, reader.PathOf("raw"), *raw);
+      if (hob.data.empty()) reader.FailAt("raw", "raw bytes cannot be empty");
+      if (hob.data.size() > kMaxRawHobBytes) reader.FailAt("raw", "raw bytes are at most 64 KiB");
+      reader.Finish();
+      profile.hobs.push_back(std::move(hob));
+      return;
+    }
+    if (!reader.Has("guid")) Fail(source, path + ".guid", "required (or raw)", &table);
     hob.name = ParseGuid(source, reader.PathOf("guid"), *reader.Take("guid"), HobGuidAliases());
     if (const toml::node* data = reader.Take("data")) {
       hob.data = ParseHex(source, reader.PathOf("data"), *data);
@@ -209,6 +223,12 @@ void ApplyHobs(const Source& source, const toml::node& node, Profile& profile) {
     reader.Finish();
     profile.hobs.push_back(std::move(hob));
   });
+}
+
+void ApplyHobList(const Source& source, const toml::node& node, Profile& profile) {
+  TableReader reader(source, NodeTable(source, "hob_list", node), "hob_list");
+  reader.ReadBool("end", profile.hob_list_end);
+  reader.Finish();
 }
 
 void ApplyProtocols(const Source& source, const toml::node& node, Profile& profile) {

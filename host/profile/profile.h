@@ -99,7 +99,8 @@ struct Variable {
 struct Hob {
   uint16_t type = 4;  // 4: GUID extension
   EFI_GUID name{};    // for GUID-extension HOBs
-  Bytes data;         // the HOB's data after its header (and name)
+  Bytes data;         // the HOB's data after its header (and name); with `raw`, all its bytes
+  bool raw = false;   // the bytes are placed as they are: header, name and data as written
 };
 
 struct ProtocolInstall {
@@ -210,6 +211,7 @@ struct Profile {
   std::vector<Bytes> smbios_structures;  // each: formatted area, strings, double zero
   std::string smbios_dump;  // a `dmidecode --dump-bin` file to load instead; empty: none
   std::vector<Hob> hobs;
+  bool hob_list_end = true;                       // the end-of-list HOB follows the profile's HOBs
   std::vector<UsbDevice> usb_devices;             // installed before the entry point runs
   std::vector<Disk> disks;                        // likewise
   std::vector<SpdEeprom> spd;                     // behind the "smbus" protocol

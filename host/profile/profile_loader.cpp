@@ -27,6 +27,7 @@ constexpr Section kSections[] = {
     {"pci", ApplyPci},
     {"variables", ApplyVariables},
     {"hobs", ApplyHobs},
+    {"hob_list", ApplyHobList},
     {"smbios", ApplySmbios},
     {"spd", ApplySpd},
     {"usb", ApplyUsb},

@@ -20,6 +20,7 @@ void ApplyBootOverrides(const Source& source, const toml::node& node, Profile& p
 void ApplyPci(const Source& source, const toml::node& node, Profile& profile);
 void ApplyVariables(const Source& source, const toml::node& node, Profile& profile);
 void ApplyHobs(const Source& source, const toml::node& node, Profile& profile);
+void ApplyHobList(const Source& source, const toml::node& node, Profile& profile);
 void ApplyProtocols(const Source& source, const toml::node& node, Profile& profile);
 void ApplySmbios(const Source& source, const toml::node& node, Profile& profile);
 void ApplySpd(const Source& source, const toml::node& node, Profile& profile);

@@ -128,6 +128,28 @@ TEST_F(ServicesTest, HobListFromTheProfileIsAConfigurationTable) {
   EXPECT_THROW(Boot(), std::invalid_argument);
 }
 
+// Raw HOBs are placed byte for byte, and a list may go without its end-of-list HOB; the hand-off
+// HOB still gives the list's extent: its last 8 bytes are where the end-of-list HOB would be.
+TEST(HobList, RawHobsAndNoEndOfListHob) {
+  profile::Hob raw;
+  raw.raw = true;
+  raw.data = {0x03, 0x00, 0x40, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9};  // says 64 bytes, has 13
+  profile::Hob named{4, kTestGuidB, {1}};
+  const uint64_t at = 0x10000;
+  for (bool end : {true, false}) {
+    std::vector<uint8_t> list = sim::BuildHobList({raw, named}, at, end);
+    const size_t expected = 56 + 13 + 32 + (end ? 8 : 0);
+    ASSERT_EQ(list.size(), expected) << end;
+    EXPECT_EQ(std::memcmp(list.data() + 56, raw.data.data(), raw.data.size()), 0) << end;
+    EXPECT_EQ(list[69], 4) << "the named HOB follows the raw bytes unaligned";
+    uint64_t end_of_list = 0, free_bottom = 0;
+    std::memcpy(&end_of_list, list.data() + 48, 8);
+    std::memcpy(&free_bottom, list.data() + 40, 8);
+    EXPECT_EQ(end_of_list, at + expected - 8) << end;
+    EXPECT_EQ(free_bottom, at + expected) << end;
+  }
+}
+
 TEST_F(ServicesTest, ConfigurationTablesAddReplaceAndRemove) {
   UINTN base = st->NumberOfTableEntries;
   int one = 1, two = 2;

@@ -159,10 +159,28 @@ fail_set_variable = 4
   EXPECT_EQ(p.hobs[0].type, 4);
   EXPECT_TRUE(SameGuid(p.hobs[0].name, gCmosErrorHobGuid));
   EXPECT_EQ(p.hobs[0].data, (Bytes{0xDE, 0xAD}));
+  EXPECT_FALSE(p.hobs[0].raw);
+  EXPECT_TRUE(p.hob_list_end);
   EXPECT_EQ(p.ready_to_boot_signals, 2u);
   EXPECT_TRUE(p.legacy_boot);
   EXPECT_EQ(p.faults.fail_allocation, 3u);
   EXPECT_EQ(p.faults.fail_set_variable, 4u);
+}
+
+TEST(Firmware, RawHobsAndAListWithoutItsEnd) {
+  const Profile p = Parse(R"(
+[[hobs]]
+raw = "04 00 30 00 00 00 00 00"
+[[hobs]]
+guid = "cmos-error"
+[hob_list]
+end = false
+)");
+  ASSERT_EQ(p.hobs.size(), 2u);
+  EXPECT_TRUE(p.hobs[0].raw);
+  EXPECT_EQ(p.hobs[0].data, (Bytes{0x04, 0x00, 0x30, 0x00, 0, 0, 0, 0}));
+  EXPECT_FALSE(p.hobs[1].raw);
+  EXPECT_FALSE(p.hob_list_end);
 }
 
 TEST(Firmware, PciHeaderFieldsAndOverrides) {

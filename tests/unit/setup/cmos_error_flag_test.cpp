@@ -105,6 +105,62 @@ TEST(SetCmosErrorFlag, WithoutAHobListWritesTheFlagAsRead) {
   EXPECT_EQ(data, Word(0));
 }
 
+// HOB bytes placed as written: a header with the given type and length, then the rest.
+profile::Hob RawHob(uint16_t type, uint16_t length, const EFI_GUID* name, size_t data_bytes) {
+  const size_t head = 8 + (name != nullptr ? sizeof(EFI_GUID) : 0);
+  profile::Hob hob;
+  hob.raw = true;
+  hob.data.assign(head + data_bytes, 0xAB);
+  std::memcpy(&hob.data[0], &type, 2);
+  std::memcpy(&hob.data[2], &length, 2);
+  std::memset(&hob.data[4], 0, 4);
+  if (name != nullptr) std::memcpy(&hob.data[8], name, sizeof(EFI_GUID));
+  return hob;
+}
+
+// Malformed lists as the earlier phases might hand them over. The walk keeps to the list's
+// extent, which the hand-off HOB gives: a CMOS-error HOB counts only when it lies wholly inside
+// the list, and nothing past the list is read (the sanitizer build reports any such read, since
+// the bytes after the list are not addressable).
+TEST(SetCmosErrorFlag, ReadsTheHobListOnlyInsideItsExtent) {
+  struct Case {
+    const char* name;
+    std::vector<profile::Hob> hobs;
+    bool end_hob;
+    uint32_t flag;
+  };
+  const Case cases[] = {
+      {"no end-of-list HOB, the CMOS-error HOB last",
+       {RawHob(4, 32, &gCmosErrorHobGuid, 8)},
+       false,
+       1},
+      {"no end-of-list HOB, other HOBs only",
+       {RawHob(3, 16, nullptr, 8), RawHob(4, 24, &kOtherHobGuid, 0)},
+       false,
+       0},
+      {"the CMOS-error HOB runs past the end", {RawHob(4, 64, &gCmosErrorHobGuid, 8)}, false, 0},
+      {"another HOB runs past the end", {RawHob(3, 0x100, nullptr, 8)}, false, 0},
+      {"the end-of-list HOB cut short",
+       {RawHob(3, 16, nullptr, 8), profile::Hob{.data = {0xFF, 0xFF, 0x08, 0x00}, .raw = true}},
+       false,
+       0},
+      {"a HOB of length 0",
+       {RawHob(3, 0, nullptr, 0), RawHob(4, 32, &gCmosErrorHobGuid, 8)},
+       true,
+       0},
+  };
+  for (const Case& c : cases) {
+    profile::Profile profile = MakeProfile({});
+    profile.hobs = c.hobs;
+    profile.hob_list_end = c.end_hob;
+    SimPlatform platform(profile);
+    EXPECT_EQ(SetCmosErrorFlag(nullptr, nullptr), EFI_SUCCESS) << c.name;
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(platform.ReadVariable(u"CMOSErrorFlag", gEfiGlobalVariableGuid, &data)) << c.name;
+    EXPECT_EQ(data, Word(c.flag)) << c.name;
+  }
+}
+
 TEST(ApplyCmosErrorDefaults, WritesNothingWithoutTheFlag) {
   SimPlatform platform(MakeProfile({}));
   RunBothHooks(platform);

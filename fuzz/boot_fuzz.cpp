@@ -1,7 +1,7 @@
 // A whole boot from a mutated profile: the text is loaded as a profile (refusals end the input),
 // the machine boots twice on one state, so that the second boot reads what the first stored, and
-// both reports are rendered. A crash, a hang, a sanitizer report or an exception out of a boot of
-// a profile the loader accepted is a finding.
+// both reports are rendered; the state they leave must survive its state file. A crash, a hang, a
+// sanitizer report or an exception out of a boot of a profile the loader accepted is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -40,5 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostringstream rendered;
     sim::WriteTextReport(report, rendered);
   }
+  // What the boots left is a state the state file holds exactly.
+  const std::vector<uint8_t> saved = state.Serialize();
+  if (sim::BootState::Parse(saved, "state.bin").Serialize() != saved) __builtin_trap();
   return 0;
 }

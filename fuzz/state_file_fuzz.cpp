@@ -1,7 +1,7 @@
-// The variable state file loader on arbitrary files, each tried as it is and with its trailing
-// checksum made right (so that mutations reach the records). A file is either loaded or refused
-// with std::runtime_error, and a refused file leaves the store as it was; a loaded store saves
-// to a file that loads back to the same store.
+// The state file loader on arbitrary files, each tried as it is, with its trailing checksum made
+// right, and with the variable store's own checksum inside it made right as well (so that
+// mutations reach the records). A file is either loaded or refused with std::runtime_error; a
+// loaded state is written again to a file that loads back to the same state.
 #include <zlib.h>
 
 #include <cstddef>
@@ -9,33 +9,39 @@
 #include <stdexcept>
 #include <vector>
 
-#include "firmware/variable_store.h"
+#include "boot/boot_state.h"
 
 namespace {
 
-std::vector<uint8_t> WithChecksumFixed(std::vector<uint8_t> b) {
-  if (b.size() < 4) return b;
-  const size_t body = b.size() - 4;
-  const uint32_t crc = static_cast<uint32_t>(crc32(0L, b.data(), static_cast<uInt>(body)));
+constexpr size_t kFlagsAt = 8;
+constexpr uint8_t kCmosKept = 0x02;
+constexpr size_t kCmosBytes = 256;
+
+// Makes the CRC-32 in the last 4 of the bytes [from, to) right.
+void FixCrc(std::vector<uint8_t>& b, size_t from, size_t to) {
+  if (to > b.size() || to < from + 4) return;
+  const size_t body = to - 4;
+  const uint32_t crc =
+      static_cast<uint32_t>(crc32(0L, b.data() + from, static_cast<uInt>(body - from)));
   for (int i = 0; i < 4; ++i) b[body + i] = static_cast<uint8_t>(crc >> (8 * i));
-  return b;
+}
+
+// The variable store's image begins after the flags, the CMOS image when kept, and its length.
+void FixStoreCrc(std::vector<uint8_t>& b) {
+  if (b.size() <= kFlagsAt) return;
+  const size_t store = kFlagsAt + 1 + ((b[kFlagsAt] & kCmosKept) ? kCmosBytes : 0) + 4;
+  if (b.size() >= store + 4) FixCrc(b, store, b.size() - 4);
 }
 
 void LoadAndSave(const std::vector<uint8_t>& bytes) {
-  sim::VariableStore store;
-  const uint8_t marker = 1;
-  store.Set(u"Marker", EFI_GUID{}, 0x7, 1, &marker);
-  const std::vector<uint8_t> before = store.SavedBytes();
+  sim::BootState state;
   try {
-    store.LoadBytes(bytes, "variables.bin");
+    state = sim::BootState::Parse(bytes, "state.bin");
   } catch (const std::runtime_error&) {
-    if (store.SavedBytes() != before) __builtin_trap();
     return;
   }
-  const std::vector<uint8_t> saved = store.SavedBytes();
-  sim::VariableStore again;
-  again.LoadBytes(saved, "saved.bin");
-  if (again.SavedBytes() != saved) __builtin_trap();
+  const std::vector<uint8_t> saved = state.Serialize();
+  if (sim::BootState::Parse(saved, "saved.bin").Serialize() != saved) __builtin_trap();
 }
 
 }  // namespace
@@ -43,6 +49,10 @@ void LoadAndSave(const std::vector<uint8_t>& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   LoadAndSave(bytes);
-  LoadAndSave(WithChecksumFixed(bytes));
+  FixCrc(bytes, 0, bytes.size());
+  LoadAndSave(bytes);
+  FixStoreCrc(bytes);
+  FixCrc(bytes, 0, bytes.size());
+  LoadAndSave(bytes);
   return 0;
 }

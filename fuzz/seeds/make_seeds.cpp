@@ -1,6 +1,6 @@
 // Writes the generated seed corpora of the fuzz targets from the shipped profiles:
 //   smbios_dump/  the profile's SMBIOS table as the firmware writes it (`dmidecode --dump-bin`)
-//   state_file/   the variable state file of the profile's variables
+//   state_file/   the state file after the profile's first boot: its variables and CMOS
 //   hob/          the profile's HOB list, placed at address 0 (its addresses are offsets)
 //   product_data/ the first 256 bytes of each product-data block, one after the other
 //   battery/      the profile's EC RAM and battery in the battery target's input layout
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "boot/boot_state.h"
 #include "firmware/hob_list.h"
 #include "firmware/smbios_store.h"
 #include "firmware/variable_store.h"
@@ -36,7 +37,11 @@ void WriteSeeds(const fs::path& out, const fs::path& file) {
   if (!machine.smbios_structures.empty()) {
     Write(out / "smbios_dump", name, sim::SmbiosStore(machine.smbios_structures).DumpBytes());
   }
-  Write(out / "state_file", name, sim::VariableStore(machine.variables).SavedBytes());
+  sim::BootState state;
+  state.variables = sim::VariableStore(machine.variables);
+  state.variables_seeded = true;
+  state.cmos = machine.cmos;
+  Write(out / "state_file", name, state.Serialize());
   Write(out / "hob", name, sim::BuildHobList(machine.hobs, 0));
   std::vector<uint8_t> flash(machine.product_data_first.begin(),
                              machine.product_data_first.begin() + fuzzing::kFlashBytesPerBlock);

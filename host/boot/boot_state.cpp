@@ -52,7 +52,9 @@ std::vector<uint8_t> CmosImage(const std::filesystem::path& file) {
   return bytes;
 }
 
-BootState Parse(const std::vector<uint8_t>& bytes, const std::filesystem::path& file) {
+}  // namespace
+
+BootState BootState::Parse(const std::vector<uint8_t>& bytes, const std::filesystem::path& file) {
   if (bytes.size() < sizeof kMagic + 1 + 4 + 4) Corrupt(file, "too short");
   if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) Corrupt(file, "bad magic");
   const size_t body = bytes.size() - 4;
@@ -77,6 +79,8 @@ BootState Parse(const std::vector<uint8_t>& bytes, const std::filesystem::path& 
                               file);
   return state;
 }
+
+namespace {
 
 BootState LoadLegacy(const std::filesystem::path& dir) {
   BootState state;
@@ -115,11 +119,7 @@ BootState BootState::Load(const std::filesystem::path& dir) {
   return Parse(ReadFileBounded(file, kMaxStateBytes), file);
 }
 
-void BootState::Save(const std::filesystem::path& dir) const {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error)
-    throw std::runtime_error(dir.string() + ": cannot create the state folder: " + error.message());
+std::vector<uint8_t> BootState::Serialize() const {
   std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
   out.push_back((variables_seeded ? kSeeded : 0) | (cmos ? kCmosKept : 0));
   if (cmos) {
@@ -130,7 +130,15 @@ void BootState::Save(const std::filesystem::path& dir) const {
   PutU32(out, static_cast<uint32_t>(store.size()));
   out.insert(out.end(), store.begin(), store.end());
   PutU32(out, Crc32(out.data(), out.size()));
-  WriteFileAtomically(dir / kStateFile, out);
+  return out;
+}
+
+void BootState::Save(const std::filesystem::path& dir) const {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error)
+    throw std::runtime_error(dir.string() + ": cannot create the state folder: " + error.message());
+  WriteFileAtomically(dir / kStateFile, Serialize());
   for (const char* legacy : kLegacyFiles) {
     std::filesystem::remove(dir / legacy, error);
   }

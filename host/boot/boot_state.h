@@ -24,6 +24,11 @@ struct BootState {
   // moment leaves the state of the boot before or of this one, never a mix; then removes the
   // files of the older layout.
   void Save(const std::filesystem::path& dir) const;
+
+  // The state file's contents: its reading from bytes that came from `file` (named in errors;
+  // throws std::runtime_error), and the bytes Save writes.
+  static BootState Parse(const std::vector<uint8_t>& bytes, const std::filesystem::path& file);
+  std::vector<uint8_t> Serialize() const;
 };
 
 }  // namespace sim

@@ -1,11 +1,14 @@
 // A whole boot from a mutated profile: the text is loaded as a profile (refusals end the input),
 // the machine boots twice on one state, so that the second boot reads what the first stored, and
-// both reports are rendered; the state they leave must survive its state file. A crash, a hang, a
-// sanitizer report or an exception out of a boot of a profile the loader accepted is a finding.
+// both reports are rendered; the state they leave must survive its state file. Some profiles are
+// refused only when the machine is built (a variable the store will not hold, a damaged SMBIOS
+// dump): those refusals are std::runtime_error with a message, ProfileError among them. A crash,
+// a hang, a sanitizer report or any other exception is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 
 #include "boot/boot_runner.h"
@@ -35,7 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   sim::BootState state;
   for (int boot = 1; boot <= 2; ++boot) {
-    nlohmann::json report = sim::RunOneBoot(Module(), machine, boot, state);
+    nlohmann::json report;
+    try {
+      report = sim::RunOneBoot(Module(), machine, boot, state);
+    } catch (const std::runtime_error&) {
+      return 0;  // refused with a message naming the file or key, as the tool reports it
+    }
     (void)report.dump();
     std::ostringstream rendered;
     sim::WriteTextReport(report, rendered);

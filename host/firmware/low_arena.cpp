@@ -3,6 +3,7 @@
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sim {
@@ -10,6 +11,22 @@ namespace sim {
 namespace {
 
 constexpr size_t kAlignment = 16;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PD_ARENA_REDZONES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PD_ARENA_REDZONES 1
+#endif
+#endif
+// Under the address sanitizer every block is followed by bytes that are not addressable (its
+// rounding and a red zone), and freed blocks are not addressable either, so that a read past a
+// block's end or of a freed block is reported as for the pool.
+#ifdef PD_ARENA_REDZONES
+constexpr size_t kRedZone = 32;
+#else
+constexpr size_t kRedZone = 0;
+#endif
 constexpr uint64_t k4GiB = 1ull << 32;
 
 size_t RoundUp(size_t n) {
@@ -39,15 +56,12 @@ uint8_t* MapBelow4GiB(size_t capacity) {
 
 }  // namespace
 
-// Under the address sanitizer, only the bytes of live blocks are addressable: a read past a
-// block's end (its rounding included) or of a freed block is reported, as for the pool.
 LowArena::LowArena(size_t capacity) : base_(MapBelow4GiB(capacity)), capacity_(capacity) {
   free_[0] = capacity;
-  ASAN_POISON_MEMORY_REGION(base_, capacity_);
 }
 
 LowArena::~LowArena() {
-  ASAN_UNPOISON_MEMORY_REGION(base_, capacity_);
+  ASAN_UNPOISON_MEMORY_REGION(base_, high_water_);
   munmap(base_, capacity_);
 }
 
@@ -55,7 +69,7 @@ void* LowArena::Allocate(size_t size) {
   if (size > capacity_) {
     return nullptr;
   }
-  size_t need = RoundUp(size == 0 ? 1 : size);
+  size_t need = RoundUp(size == 0 ? 1 : size) + kRedZone;
   for (auto it = free_.begin(); it != free_.end(); ++it) {
     if (it->second < need) {
       continue;
@@ -67,7 +81,9 @@ void* LowArena::Allocate(size_t size) {
       free_[offset + need] = rest;
     }
     used_[offset] = need;
+    high_water_ = std::max(high_water_, offset + need);
     ASAN_UNPOISON_MEMORY_REGION(base_ + offset, size);
+    ASAN_POISON_MEMORY_REGION(base_ + offset + size, need - size);
     return base_ + offset;
   }
   return nullptr;
@@ -110,7 +126,7 @@ bool LowArena::Owns(const void* p) const {
 size_t LowArena::bytes_in_use() const {
   size_t n = 0;
   for (const auto& [offset, length] : used_) {
-    n += length;
+    n += length - kRedZone;
   }
   return n;
 }

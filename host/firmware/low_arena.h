@@ -28,6 +28,7 @@ class LowArena {
   size_t capacity_ = 0;
   std::map<size_t, size_t> free_;  // offset -> length, no two adjacent
   std::map<size_t, size_t> used_;  // offset -> length
+  size_t high_water_ = 0;          // end of the furthest block handed out
 };
 
 }  // namespace sim

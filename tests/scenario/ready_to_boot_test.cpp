@@ -210,8 +210,12 @@ TEST(OemDeviceStatus, MemoryFlagAndProductBcdBytes) {
 TEST(OemDeviceStatus, PresenceBitsKeepTheUpperNibbles) {
   const auto report = Boot(DefaultWith("[cmos]\n0xC0 = 0xAF\n0xD8 = 0x5E\n"));
   for (const nlohmann::json& change : report["cmos"]) {
-    if (change["index"] == "0xC0") EXPECT_EQ(change["after"], "0xA3");
-    if (change["index"] == "0xD8") EXPECT_EQ(change["after"], "0x50");
+    if (change["index"] == "0xC0") {
+      EXPECT_EQ(change["after"], "0xA3");
+    }
+    if (change["index"] == "0xD8") {
+      EXPECT_EQ(change["after"], "0x50");
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // PatchDsdtNvsRegion on the simulated firmware's tables: the built-in DSDT as iasl compiled it
 // (with decoys and a root prefix where a case asks), and hostile tables that must stay as they
 // are.
+#include <algorithm>
 #include <cstring>
 
 #include "acpi/acpi_hooks.h"
@@ -33,12 +34,12 @@ size_t DataStartOf(const Bytes& dsdt) {
 
 // A DSDT of the given body, its header's Length and checksum right.
 Bytes DsdtWithBody(const Bytes& body) {
-  Bytes t(36, 0);
+  Bytes t(36 + body.size(), 0);
   std::memcpy(t.data(), "DSDT", 4);
-  const uint32_t length = static_cast<uint32_t>(36 + body.size());
+  const uint32_t length = static_cast<uint32_t>(t.size());
   std::memcpy(&t[4], &length, 4);
   t[8] = 2;
-  t.insert(t.end(), body.begin(), body.end());
+  std::copy(body.begin(), body.end(), t.begin() + 36);
   t[9] = static_cast<uint8_t>(0 - ByteSum(t));
   return t;
 }

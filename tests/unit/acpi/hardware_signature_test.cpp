@@ -100,7 +100,9 @@ TEST_F(DigestTest, MissingItemsMoveTheLaterOnesForward) {
     if (c.platform_data) WithPlatformData();
     const Bytes d = Digest();
     EXPECT_EQ(d[c.flag_at], c.pk ? '1' : '0');
-    if (c.platform_data) EXPECT_EQ(d[c.flag_at + 1], machine.acpi.platform_data[0]);
+    if (c.platform_data) {
+      EXPECT_EQ(d[c.flag_at + 1], machine.acpi.platform_data[0]);
+    }
     EXPECT_NE(d[c.length - 1], 0);
     EXPECT_TRUE(std::all_of(d.begin() + c.length, d.end(), [](uint8_t b) { return b == 0; }));
   }
@@ -117,7 +119,9 @@ TEST_F(DigestTest, DeletingThePlatformKeyChangesByte163AndTheSignature) {
   EXPECT_EQ(with[163], '1');
   EXPECT_EQ(without[163], '0');
   for (size_t i = 0; i < with.size(); ++i) {
-    if (i != 163) ASSERT_EQ(with[i], without[i]) << i;
+    if (i != 163) {
+      ASSERT_EQ(with[i], without[i]) << i;
+    }
   }
   EXPECT_NE(ComputeConfigurationDigest(), crc_with);
 }

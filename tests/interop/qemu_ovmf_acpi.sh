@@ -19,54 +19,10 @@ export LC_ALL=C
 adapter=$1 driver=$2 ovmf_code=$3 ovmf_vars=$4 limit=${5:-240} dsdt=${6:-}
 qemu=${PD_QEMU:-qemu-system-x86_64}
 
-for f in "$adapter" "$driver" "$ovmf_code" "$ovmf_vars" ${dsdt:+"$dsdt"}; do
-  [[ -f $f ]] || { echo "FAIL: missing $f"; exit 1; }
-done
-command -v "$qemu" >/dev/null || { echo "FAIL: $qemu not found"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/ovmf_driver_options.sh"
+pd_check_inputs "$adapter" "$driver" "$ovmf_code" "$ovmf_vars" ${dsdt:+"$dsdt"}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pd-qemu-acpi.XXXXXX")
-if [[ ${PD_KEEP_LOG:-0} == 1 ]]; then
-  echo "work directory kept: $work"
-else
-  trap 'rm -rf "$work"' EXIT
-fi
-mkdir "$work/fat"
-cp "$adapter" "$work/fat/platform_adapter.efi"
-cp "$driver" "$work/fat/platform_driver.efi"
-cp "$ovmf_vars" "$work/vars.fd"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# run_qemu NAME: boots with the startup.nsh of that name, until the shell resets or powers off.
-run_qemu() {
-  local name=$1
-  cp "$work/$name.nsh" "$work/fat/startup.nsh"
-  local start=$EPOCHREALTIME
-  # No AHCI or IDE disk (a virtio disk, no default CD-ROM): the driver's ready-to-boot work reads
-  # the firmware core's private record behind every disk information instance, and OVMF's
-  # instances have other data there.
-  timeout --kill-after=10 "$limit" "$qemu" -machine q35,accel=tcg -m 256 -nographic -nodefaults \
-    -monitor none -serial stdio -nic none -no-reboot \
-    -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \
-    -drive if=pflash,format=raw,unit=1,file="$work/vars.fd" \
-    -drive if=none,id=fat,format=raw,file=fat:rw:"$work/fat" \
-    -device virtio-blk-pci,drive=fat </dev/null 2>"$work/$name.err" |
-    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' >"$work/$name.log"
-  local status=${PIPESTATUS[0]}
-  printf 'QEMU run "%s" took %.1f s\n' "$name" "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')"
-  if grep -q "!!!! X64 Exception" "$work/$name.log"; then
-    fail "$name: a CPU exception was raised in firmware"
-    grep -A12 "!!!! X64 Exception" "$work/$name.log" | head -20
-  elif ((status == 124 || status == 137)); then
-    fail "$name: QEMU did not finish within $limit s"
-  elif ((status != 0)); then
-    fail "$name: QEMU exited with status $status: $(head -c 300 "$work/$name.err")"
-  fi
-}
+pd_prepare_work acpi
 
 adapter_guid=7A3C6E52-9B41-4D0F-A8E3-51C2D94B06F7
 cat >"$work/register.nsh" <<NSH

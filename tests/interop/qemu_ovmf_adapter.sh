@@ -20,21 +20,10 @@ export LC_ALL=C
 adapter=$1 driver=$2 ovmf_code=$3 ovmf_vars=$4 limit=${5:-240} product_data=${6:-}
 qemu=${PD_QEMU:-qemu-system-x86_64}
 
-for f in "$adapter" "$driver" "$ovmf_code" "$ovmf_vars" ${product_data:+"$product_data"}; do
-  [[ -f $f ]] || { echo "FAIL: missing $f"; exit 1; }
-done
-command -v "$qemu" >/dev/null || { echo "FAIL: $qemu not found"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/ovmf_driver_options.sh"
+pd_check_inputs "$adapter" "$driver" "$ovmf_code" "$ovmf_vars" ${product_data:+"$product_data"}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pd-qemu-adapter.XXXXXX")
-if [[ ${PD_KEEP_LOG:-0} == 1 ]]; then
-  echo "work directory kept: $work"
-else
-  trap 'rm -rf "$work"' EXIT
-fi
-mkdir "$work/fat"
-cp "$adapter" "$work/fat/platform_adapter.efi"
-cp "$driver" "$work/fat/platform_driver.efi"
-cp "$ovmf_vars" "$work/vars.fd"
+pd_prepare_work adapter
 if [[ -n $product_data ]]; then
   vars_size=$(stat -c %s "$work/vars.fd")
   if ((vars_size < 0x43000)); then
@@ -45,12 +34,6 @@ if [[ -n $product_data ]]; then
     status=none
 fi
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
 # OVMF takes QEMU's SMBIOS table; these give it the strings the driver replaces (the driver
 # replaces strings and never adds one).
 smbios_args=(
@@ -59,33 +42,6 @@ smbios_args=(
   -smbios type=3,manufacturer=Chassis,version=CV0,serial=CS0,asset=CA0
   -smbios type=11,value=OEM1,value=OEM2,value=OEM3,value=OEM4,value=OEM5,value=OEM6,value=OEM7
 )
-
-# run_qemu NAME: boots with the startup.nsh of that name, until the shell resets or powers off.
-run_qemu() {
-  local name=$1
-  cp "$work/$name.nsh" "$work/fat/startup.nsh"
-  local start=$EPOCHREALTIME
-  # No AHCI or IDE disk (a virtio disk, no default CD-ROM): the driver's ready-to-boot work reads
-  # the firmware core's private record behind every disk information instance, and OVMF's
-  # instances have other data there.
-  timeout --kill-after=10 "$limit" "$qemu" -machine q35,accel=tcg -m 256 -nographic -nodefaults \
-    -monitor none -serial stdio -nic none -no-reboot \
-    -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \
-    -drive if=pflash,format=raw,unit=1,file="$work/vars.fd" \
-    -drive if=none,id=fat,format=raw,file=fat:rw:"$work/fat" \
-    -device virtio-blk-pci,drive=fat "${smbios_args[@]}" </dev/null 2>"$work/$name.err" |
-    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' >"$work/$name.log"
-  local status=${PIPESTATUS[0]}
-  printf 'QEMU run "%s" took %.1f s\n' "$name" "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')"
-  if grep -q "!!!! X64 Exception" "$work/$name.log"; then
-    fail "$name: a CPU exception was raised in firmware"
-    grep -A12 "!!!! X64 Exception" "$work/$name.log" | head -20
-  elif ((status == 124 || status == 137)); then
-    fail "$name: QEMU did not finish within $limit s"
-  elif ((status != 0)); then
-    fail "$name: QEMU exited with status $status: $(head -c 300 "$work/$name.err")"
-  fi
-}
 
 cat >"$work/register.nsh" <<'NSH'
 @echo -off
@@ -114,9 +70,9 @@ echo "pd-interop: write ends"
 reset -s
 NSH
 
-run_qemu register
+run_qemu register "${smbios_args[@]}"
 grep -q "pd-interop: registered" "$work/register.log" || fail "the driver options were not registered"
-((failures == 0)) && run_qemu check
+((failures == 0)) && run_qemu check "${smbios_args[@]}"
 log=$work/check.log
 
 section() { sed -n "/pd-interop: $1/,/pd-interop: $2/p" "$log"; }

@@ -22,57 +22,17 @@ export LC_ALL=C
 adapter=$1 driver=$2 ovmf_code=$3 ovmf_vars=$4 limit=${5:-240}
 qemu=${PD_QEMU:-qemu-system-x86_64}
 
-for f in "$adapter" "$driver" "$ovmf_code" "$ovmf_vars"; do
-  [[ -f $f ]] || { echo "FAIL: missing $f"; exit 1; }
-done
-command -v "$qemu" >/dev/null || { echo "FAIL: $qemu not found"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/ovmf_driver_options.sh"
+pd_check_inputs "$adapter" "$driver" "$ovmf_code" "$ovmf_vars"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pd-qemu-rtb.XXXXXX")
-if [[ ${PD_KEEP_LOG:-0} == 1 ]]; then
-  echo "work directory kept: $work"
-else
-  trap 'rm -rf "$work"' EXIT
-fi
-mkdir "$work/fat"
-cp "$adapter" "$work/fat/platform_adapter.efi"
-cp "$driver" "$work/fat/platform_driver.efi"
-cp "$ovmf_vars" "$work/vars.fd"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+pd_prepare_work rtb
 
 # QEMU's USB keyboard: idVendor 0x0627, idProduct 0x0001. The controller has four USB 2 root
 # ports and no USB 3 ones (which QEMU would number after them and offer the keyboard first).
 # QEMU counts the ports from 1, the firmware's device path from 0: QEMU's port 4 is USB(3,0).
 usb_vendor=0627 usb_product=0001
-
-run_qemu() {
-  local name=$1
-  cp "$work/$name.nsh" "$work/fat/startup.nsh"
-  local start=$EPOCHREALTIME
-  timeout --kill-after=10 "$limit" "$qemu" -machine q35,accel=tcg -m 256 -nographic -nodefaults \
-    -monitor none -serial stdio -nic none -no-reboot \
-    -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \
-    -drive if=pflash,format=raw,unit=1,file="$work/vars.fd" \
-    -drive if=none,id=fat,format=raw,file=fat:rw:"$work/fat" \
-    -device virtio-blk-pci,drive=fat \
-    -device qemu-xhci,id=xhci,bus=pcie.0,addr=0x12.0,p2=4,p3=0 \
-    -device usb-kbd,bus=xhci.0,port=4 </dev/null 2>"$work/$name.err" |
-    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' >"$work/$name.log"
-  local status=${PIPESTATUS[0]}
-  printf 'QEMU run "%s" took %.1f s\n' "$name" "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')"
-  if grep -q "!!!! X64 Exception" "$work/$name.log"; then
-    fail "$name: a CPU exception was raised in firmware"
-    grep -A12 "!!!! X64 Exception" "$work/$name.log" | head -20
-  elif ((status == 124 || status == 137)); then
-    fail "$name: QEMU did not finish within $limit s"
-  elif ((status != 0)); then
-    fail "$name: QEMU exited with status $status: $(head -c 300 "$work/$name.err")"
-  fi
-}
+usb_args=(-device qemu-xhci,id=xhci,bus=pcie.0,addr=0x12.0,p2=4,p3=0
+  -device usb-kbd,bus=xhci.0,port=4)
 
 cat >"$work/register.nsh" <<'NSH'
 @echo -off
@@ -98,11 +58,11 @@ echo "pd-interop: devices end"
 reset -s
 NSH
 
-run_qemu register
+run_qemu register "${usb_args[@]}"
 grep -q "pd-interop: registered" "$work/register.log" || fail "the driver options were not registered"
 grep -q "Variable NV+RT+BS.*OEMDeviceStatus" "$work/register.log" ||
   fail "OEMDeviceStatus was not stored through the adapter"
-((failures == 0)) && run_qemu check
+((failures == 0)) && run_qemu check "${usb_args[@]}"
 log=$work/check.log
 vars=$(sed -n '/pd-interop: variables begin/,/pd-interop: variables end/p' "$log")
 

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++
   clang lld llvm            # the firmware image: compiler, linker, llvm-readobj for its check
+  libclang-rt-dev           # the fuzz build: libFuzzer and the sanitizer runtimes for clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev zlib1g-dev
   libexpat1-dev             # the timeline test parses the SVG picture

@@ -14,21 +14,13 @@
 
 #include "boot/boot_session.h"
 #include "profile/profile.h"
+#include "run_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Run(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> chunk;
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
-  *status = pclose(pipe);
-  return out;
-}
+const auto& Run = interop::RunCommand;
 
 // Boots a profile with dumps into a fresh folder and returns dmidecode's text of the SMBIOS
 // dump; `dump` receives the dump's bytes.

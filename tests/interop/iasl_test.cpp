@@ -12,19 +12,11 @@
 
 #include "boot/boot_session.h"
 #include "profile/profile.h"
+#include "run_command.h"
 
 namespace {
 
-std::string RunCommand(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> chunk;
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
-  *status = pclose(pipe);
-  return out;
-}
+using interop::RunCommand;
 
 struct Disassembly {
   std::string gnvs_ptr;  // "0x........"

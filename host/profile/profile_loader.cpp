@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "profile/sections.h"
+#include "profile/toml_text_guard.h"
 #include "support/read_file.h"
 
 namespace profile {
@@ -41,6 +42,7 @@ constexpr Section kSections[] = {
 };
 
 toml::table ParseToml(std::string_view text, const Source& source) {
+  CheckTomlText(text, source);
   try {
     return toml::parse(text, source.name);
   } catch (const toml::parse_error& error) {

@@ -31,9 +31,13 @@ void CheckTomlText(std::string_view text, const Source& source) {
       }
       continue;
     }
+    if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) {
+      Refuse(source, line, "control character, which TOML allows nowhere but as tab");
+    }
+    if (c >= 0x80 && place != Place::kComment)
+      Refuse(source, line, "non-ASCII character outside a comment");
     switch (place) {
       case Place::kBare:
-        if (c >= 0x80) Refuse(source, line, "outside a string or comment");
         if (c == '#') place = Place::kComment;
         if (c == '"') {
           place = StartsWith(text, i, "\"\"\"") ? Place::kMultiBasic : Place::kBasic;
@@ -47,17 +51,13 @@ void CheckTomlText(std::string_view text, const Source& source) {
       case Place::kComment:
         break;
       case Place::kBasic:
-        if (c == '\\' && i + 1 < text.size()) {
-          if (static_cast<unsigned char>(text[i + 1]) >= 0x80) {
-            Refuse(source, line, "after a backslash in a string");
-          }
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
           ++i;
         } else if (c == '"') {
           place = Place::kBare;
         }
         break;
       case Place::kMultiBasic:
-        if (c >= 0x80) Refuse(source, line, "in a multi-line basic string");
         if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
           ++i;
         } else if (StartsWith(text, i, "\"\"\"")) {

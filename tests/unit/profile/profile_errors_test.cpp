@@ -139,25 +139,27 @@ TEST(ProfileErrors, SyntaxErrorsGiveLineAndColumn) {
   }
 }
 
-// Non-ASCII characters where the TOML reader would test them for whitespace are refused before
-// it reads the text; in comments and strings they stay allowed.
-TEST(ProfileErrors, NonAsciiOutsideStringsIsRefusedWithItsLine) {
-  const char* refused[] = {"[machine]\n\xD0\x8C = 1\n", "[machine]\nname = \"x\" \xC3\xA9\n",
+// Non-ASCII characters outside comments, and control characters, are refused before the TOML
+// reader sees the text; comments may hold any text.
+TEST(ProfileErrors, NonAsciiOutsideCommentsIsRefusedWithItsLine) {
+  const char* refused[] = {"[machine]\n\xD0\x8C = 1\n",
+                           "[machine]\nname = \"x\" \xC3\xA9\n",
                            "[machine]\nname = \"\"\"\xC3\xA9\"\"\"\n",
-                           "[machine]\nname = \"\\\xC3\xA9\"\n"};
+                           "[machine]\nname = \"\\\xC3\xA9\"\n",
+                           "[machine]\nname = \"caf\xC3\xA9\"\n",
+                           "[machine]\nx = 2\x01\"\xC8\x8B\"\n"};
   for (const char* text : refused) {
     try {
       ParseProfile(text, "unicode.toml");
       ADD_FAILURE() << "accepted: " << text;
     } catch (const ProfileError& error) {
-      EXPECT_NE(std::string(error.what()).find("non-ASCII character"), std::string::npos)
-          << error.what();
+      EXPECT_NE(std::string(error.what()).find(" character"), std::string::npos) << error.what();
       EXPECT_NE(std::string(error.what()).find("(line 2)"), std::string::npos) << error.what();
     }
   }
   const Profile kept =
-      ParseProfile("# caf\xC3\xA9\n[machine]\nname = \"caf\xC3\xA9\"\n", "unicode.toml");
-  EXPECT_EQ(kept.name, "caf\xC3\xA9");
+      ParseProfile("# caf\xC3\xA9\n[machine]\nname = \"cafe\" # caf\xC3\xA9\n", "unicode.toml");
+  EXPECT_EQ(kept.name, "cafe");
 }
 
 TEST(ProfileErrors, AnErrorInAnIncludedFileNamesThatFile) {

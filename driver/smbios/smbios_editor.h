@@ -21,7 +21,7 @@ constexpr UINTN SMBIOS_EDIT_TAIL_MAXIMUM = 256;
 // Only the structures at positions 0 to 254 are candidates for an update.
 constexpr UINT16 SMBIOS_UPDATE_POSITIONS = 255;
 
-// Why an update wrote or did not write; the last call's outcome is kept for diagnostics.
+// Why an update wrote or did not write.
 enum SMBIOS_UPDATE_RESULT : UINT8 {
   SmbiosUpdateWritten = 0,
   SmbiosUpdateNoStructure,       // no structure of the type among the first 255
@@ -31,7 +31,21 @@ enum SMBIOS_UPDATE_RESULT : UINT8 {
   SmbiosUpdateTooLong,           // the edit would outgrow the working or the holding buffer
   SmbiosUpdateNoMemory,          // the working buffer could not be allocated
   SmbiosUpdateNoData,            // no value was given
+  SmbiosUpdateNotStored,         // the edited structure was refused by the protocol
 };
+
+// The last update as it was asked for and what came of it, kept for diagnostics: a debugger or
+// the host platform reads it when UpdateSmbiosStructure returns, while Data still points at the
+// caller's value.
+struct SMBIOS_UPDATE_CALL {
+  const VOID* Data;
+  UINT64 Mode;
+  UINT16 Position;  // where the structure was found; SMBIOS_UPDATE_POSITIONS when it was not
+  UINT8 Type;
+  UINT8 Target;
+  SMBIOS_UPDATE_RESULT Result;
+};
+extern SMBIOS_UPDATE_CALL gSmbiosLastUpdate;
 
 // The size of the well-formed structure at the start of Bytes: a length byte of at least 4 that
 // leaves room for the string set, and a string set closed by a double zero within Size. 0 when

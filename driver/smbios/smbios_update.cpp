@@ -5,9 +5,9 @@
 #include "smbios/smbios_editor.h"
 #include "smbios/smbios_structure.h"
 
-namespace {
+SMBIOS_UPDATE_CALL gSmbiosLastUpdate;
 
-SMBIOS_UPDATE_RESULT gLastResult = SmbiosUpdateWritten;
+namespace {
 
 // Length of Text, or Limit + 1 when it is longer than Limit.
 UINTN BoundedTextLength(const CHAR8* Text, UINTN Limit) {
@@ -110,12 +110,13 @@ SMBIOS_UPDATE_RESULT ApplyEdit(UINT8* Work, UINT16* Size, UINT8 Target, const VO
 }  // namespace
 
 SMBIOS_UPDATE_RESULT LastSmbiosUpdateResult(VOID) {
-  return gLastResult;
+  return gSmbiosLastUpdate.Result;
 }
 
 VOID UpdateSmbiosStructure(SMBIOS_ACCESS_PROTOCOL* Smbios, UINT8 Type, UINT8 Target,
                            const VOID* Data, UINT64 Mode) {
-  gLastResult = SmbiosUpdateNoStructure;
+  SMBIOS_UPDATE_CALL& Call = gSmbiosLastUpdate;
+  Call = {Data, Mode, SMBIOS_UPDATE_POSITIONS, Type, Target, SmbiosUpdateNoStructure};
   if (Smbios == nullptr) {
     return;
   }
@@ -140,24 +141,26 @@ VOID UpdateSmbiosStructure(SMBIOS_ACCESS_PROTOCOL* Smbios, UINT8 Type, UINT8 Tar
   if (Copy == nullptr) {
     return;
   }
+  Call.Position = Position;
   // The size the protocol states must be the structure's own: a structure whose length byte,
   // string set or size disagree is left as it is.
   if (MeasureSmbiosStructure(Copy, Size) != Size) {
     gBS->FreePool(Copy);
-    gLastResult = SmbiosUpdateMalformed;
+    Call.Result = SmbiosUpdateMalformed;
     return;
   }
   UINT8* Work = static_cast<UINT8*>(AllocateBootPool(Size + SMBIOS_EDIT_GROWTH));
   if (Work == nullptr) {
     gBS->FreePool(Copy);
-    gLastResult = SmbiosUpdateNoMemory;
+    Call.Result = SmbiosUpdateNoMemory;
     return;
   }
   CopyMemory(Work, Copy, Size);
   gBS->FreePool(Copy);
-  gLastResult = ApplyEdit(Work, &Size, Target, Data, Mode);
-  if (gLastResult == SmbiosUpdateWritten) {
-    Smbios->SmbiosSetStructureByIndex(Position, Work, Size);
+  Call.Result = ApplyEdit(Work, &Size, Target, Data, Mode);
+  if (Call.Result == SmbiosUpdateWritten &&
+      Smbios->SmbiosSetStructureByIndex(Position, Work, Size) != EFI_SUCCESS) {
+    Call.Result = SmbiosUpdateNotStored;
   }
   gBS->FreePool(Work);
 }

@@ -4,6 +4,7 @@
 #include <csetjmp>
 
 #include "boot/hook_trace.h"
+#include "boot/smbios_update_log.h"
 #include "boot/report_builder.h"
 #include "core/platform/arch.h"
 #include "firmware/firmware.h"
@@ -104,6 +105,7 @@ nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine,
   HookTrace trace(
       module, [&firmware] { return firmware.event_system().current_tpl(); },
       [&board] { return board.TimeNs(); });
+  SmbiosUpdateLog smbios_updates(module, trace);
   HaltPoint halt;
   board.SetHaltHandler(HaltBoot, &halt);
   // The table as the firmware core built it, for the report's changed fields.
@@ -127,6 +129,7 @@ nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine,
   ReportInputs inputs{machine,     boot_number,  module,      firmware, board,  trace,
                       cmos_before, entry_status, halt.halted, spent_ns, host_ns};
   inputs.smbios_before = &smbios_before;
+  inputs.smbios_updates = &smbios_updates;
   nlohmann::json report = full_report ? BuildReport(inputs)
                                       : nlohmann::json{{"entry_status", StatusText(entry_status)},
                                                        {"halted", halt.halted},

@@ -125,12 +125,21 @@ std::string DriverModule::SymbolName(const void* address) const {
   return name.empty() ? "?" : name;
 }
 
+void* DriverModule::DataNamed(const char* name) const {
+  return dlsym(handle_, name);
+}
+
 std::pair<uintptr_t, uintptr_t> DriverModule::FunctionRange(const std::string& name) const {
-  auto [first, second] = symbols_.RangeOf(name);
-  if (second == 0) {
-    return {0, 0};
+  if (auto known = ranges_.find(name); known != ranges_.end()) {
+    return known->second;
   }
-  return {base_ + first, base_ + second};
+  auto [first, second] = symbols_.RangeOf(name);
+  std::pair<uintptr_t, uintptr_t> range{0, 0};
+  if (second != 0) {
+    range = {base_ + first, base_ + second};
+  }
+  ranges_.emplace(name, range);
+  return range;
 }
 
 std::string DefaultDriverModulePath() {

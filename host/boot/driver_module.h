@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "boot/elf_symbols.h"
@@ -31,8 +32,10 @@ class DriverModule {
     auto a = reinterpret_cast<uintptr_t>(address);
     return a >= base_ && a < end_;
   }
-  // Address range [first, second) of the named function, or {0, 0}.
+  // Address range [first, second) of the named function, or {0, 0}. Each name is looked up once.
   std::pair<uintptr_t, uintptr_t> FunctionRange(const std::string& name) const;
+  // The address of an exported data symbol, or null when the module has none of that name.
+  void* DataNamed(const char* name) const;
   const std::string& path() const { return path_; }
 
  private:
@@ -47,6 +50,7 @@ class DriverModule {
   uintptr_t end_ = 0;
   EFI_IMAGE_ENTRY_POINT entry_ = nullptr;
   std::vector<Segment> writable_;
+  mutable std::unordered_map<std::string, std::pair<uintptr_t, uintptr_t>> ranges_;
 };
 
 // Path of the module built beside the host programs (from PD_DRIVER_MODULE or the environment

@@ -65,14 +65,11 @@ json SmbiosSection(const ReportInputs& in) {
   for (const SmbiosStructure& s : in.firmware.smbios().Structures()) {
     size_t formatted = s.size() >= 4 ? s[1] : 0;
     json strings = json::array();
-    std::string current;
+    size_t start = formatted;
     for (size_t i = formatted; i + 1 < s.size(); ++i) {
-      if (s[i] != 0) {
-        current += static_cast<char>(s[i]);
-      } else if (!current.empty()) {
-        strings.push_back(current);
-        current.clear();
-      }
+      if (s[i] != 0) continue;
+      if (i > start) strings.push_back(ReportText(s.data() + start, i - start));
+      start = i + 1;
     }
     structures.push_back({{"type", s.empty() ? 0 : s[0]},
                           {"handle", s.size() >= 4 ? HexByte(s[2] | (s[3] << 8), 4) : ""},

@@ -87,8 +87,19 @@ void HookTrace::OnEnter(void* function, void* call_site) {
   }
 }
 
+void HookTrace::OnReturnFrom(const void* function, std::function<void()> action) {
+  if (function != nullptr) {
+    return_actions_.emplace_back(function, std::move(action));
+  }
+}
+
 // A call returns to where it was made from: a callback to the host, a hook to the runner.
 void HookTrace::OnExit(void* function, void* call_site) {
+  for (const auto& [watched, action] : return_actions_) {
+    if (watched == function) {
+      action();
+    }
+  }
   if (open_.empty() || open_.back().function != function) {
     return;
   }

@@ -46,6 +46,10 @@ class HookTrace {
   HookTrace& operator=(const HookTrace&) = delete;
 
   void SetMoment(std::string moment);
+  const std::string& moment() const { return moment_; }
+  // Runs `action` each time `function` of the module returns, before its caller goes on (so
+  // the caller's buffers still hold what the call was given).
+  void OnReturnFrom(const void* function, std::function<void()> action);
   // Ends the trace: closes the moment and any call the boot never returned from.
   void Finish();
   const std::vector<TraceRecord>& records() const { return records_; }
@@ -84,6 +88,7 @@ class HookTrace {
   std::vector<TraceRecord> records_;
   std::vector<OpenCall> open_;
   std::vector<MomentSpan> moments_;
+  std::vector<std::pair<const void*, std::function<void()>>> return_actions_;
 };
 
 }  // namespace sim

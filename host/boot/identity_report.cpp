@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "boot/smbios_update_log.h"
 #include "core/platform/efi_guids.h"
 #include "firmware/firmware.h"
 #include "machine/machine.h"
@@ -61,14 +62,11 @@ constexpr FieldName kFields[] = {
 
 std::vector<std::string> StringsOf(const SmbiosStructure& s) {
   std::vector<std::string> strings;
-  std::string current;
-  for (size_t i = s.size() >= 4 ? s[1] : 0; i + 1 < s.size(); ++i) {
-    if (s[i] != 0) {
-      current += static_cast<char>(s[i]);
-    } else if (!current.empty()) {
-      strings.push_back(current);
-      current.clear();
-    }
+  size_t start = s.size() >= 4 ? s[1] : 0;
+  for (size_t i = start; i + 1 < s.size(); ++i) {
+    if (s[i] != 0) continue;
+    if (i > start) strings.push_back(ReportText(s.data() + start, i - start));
+    start = i + 1;
   }
   return strings;
 }
@@ -122,6 +120,30 @@ json SmbiosChanges(const ReportInputs& in) {
   return out;
 }
 
+// Each update in the order the driver made it.
+json SmbiosUpdates(const ReportInputs& in) {
+  json out = json::array();
+  if (in.smbios_updates == nullptr) return out;
+  for (const SmbiosUpdateCall& c : in.smbios_updates->calls()) {
+    const bool text = c.mode == 1 || c.mode == 5;
+    json value = nullptr;
+    if (c.has_value)
+      value = text ? json(ReportText(c.value)) : json(Hex(c.value.data(), c.value.size()));
+    json call = {{"moment", c.moment},
+                 {"type", c.type},
+                 {"target", HexByte(c.target)},
+                 {"mode", c.mode},
+                 {"mode_name", SmbiosUpdateLog::ModeName(c.mode)},
+                 {"value", value},
+                 {"position", c.found ? json(c.position) : json(nullptr)},
+                 {"written", c.result == 0},
+                 {"result", SmbiosUpdateLog::ResultName(c.result)}};
+    if (c.value_truncated) call["value_truncated"] = true;
+    out.push_back(std::move(call));
+  }
+  return out;
+}
+
 json SmbiosWrites(const ReportInputs& in) {
   json out = json::array();
   for (const SmbiosWrite& w : in.firmware.smbios().writes()) {
@@ -130,14 +152,15 @@ json SmbiosWrites(const ReportInputs& in) {
   return out;
 }
 
+// A zero-terminated UCS-2 text of at most 40 characters; characters beyond 0xFF show as '?'.
 std::string Narrow(const std::vector<uint8_t>& record, size_t offset) {
-  std::string text;
+  std::vector<uint8_t> text;
   for (size_t i = 0; i < 40 && offset + 2 * i + 1 < record.size(); ++i) {
     uint16_t c = static_cast<uint16_t>(record[offset + 2 * i] | record[offset + 2 * i + 1] << 8);
     if (c == 0) break;
-    text += static_cast<char>(c & 0xFF);
+    text.push_back(c <= 0xFF ? static_cast<uint8_t>(c) : '?');
   }
-  return text;
+  return ReportText(text);
 }
 
 json BatteryRecord(const ReportInputs& in) {
@@ -205,6 +228,7 @@ json LegacyArea(const ReportInputs& in) {
 }  // namespace
 
 void AddIdentitySections(const ReportInputs& in, json& report) {
+  report["smbios_updates"] = SmbiosUpdates(in);
   report["smbios_changes"] = SmbiosChanges(in);
   report["smbios_writes"] = SmbiosWrites(in);
   report["battery_record"] = BatteryRecord(in);

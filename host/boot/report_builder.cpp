@@ -36,6 +36,21 @@ std::string StatusText(EFI_STATUS status) {
   return name != nullptr ? name : HexByte(status, 16);
 }
 
+std::string ReportText(const uint8_t* data, size_t size) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t b = data[i];
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      text += static_cast<char>(b);
+    } else {
+      text += {'\\', 'x', kDigits[b >> 4], kDigits[b & 0x0F]};
+    }
+  }
+  return text;
+}
+
 namespace {
 
 json HooksSection(const ReportInputs& in) {

@@ -15,6 +15,7 @@ namespace sim {
 
 class Firmware;
 class Machine;
+class SmbiosUpdateLog;
 
 struct ReportInputs {
   const profile::Profile& machine;
@@ -30,6 +31,8 @@ struct ReportInputs {
   uint64_t host_ns = 0;  // host time of the boot itself, without building this report
   // The SMBIOS table as the firmware core built it, before the driver started.
   const std::vector<std::vector<uint8_t>>* smbios_before = nullptr;
+  // Every SMBIOS structure update the driver made.
+  const SmbiosUpdateLog* smbios_updates = nullptr;
 };
 
 nlohmann::json BuildReport(const ReportInputs& in);
@@ -45,5 +48,11 @@ void AddBootTaskSections(const ReportInputs& in, nlohmann::json& report);
 std::string Hex(const uint8_t* data, size_t size);
 std::string HexByte(uint64_t value, int digits = 2);
 std::string StatusText(EFI_STATUS status);
+// Bytes from the machine as text: printable ASCII as it is, any other byte (and the backslash)
+// as \xNN, so that the report stays valid UTF-8 whatever the tables and product data hold.
+std::string ReportText(const uint8_t* data, size_t size);
+inline std::string ReportText(const std::vector<uint8_t>& bytes) {
+  return ReportText(bytes.data(), bytes.size());
+}
 
 }  // namespace sim

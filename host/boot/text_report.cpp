@@ -89,6 +89,13 @@ void WriteSmbios(const json& report, std::ostream& out) {
 
 // What the driver changed in SMBIOS, its battery record, and the legacy identification area.
 void WriteIdentity(const json& report, std::ostream& out) {
+  Heading(out, "SMBIOS updates the driver made");
+  for (const json& u : report.value("smbios_updates", json::array())) {
+    out << "  type " << Str(u, "type") << " target " << Str(u, "target") << " "
+        << Str(u, "mode_name") << " " << u["value"].dump() << ": " << Str(u, "result");
+    if (u["position"].is_number()) out << " (position " << u["position"].dump() << ")";
+    out << "\n";
+  }
   Heading(out, "SMBIOS fields the driver changed");
   for (const json& s : report.value("smbios_changes", json::array())) {
     out << "  type " << Str(s, "type") << " handle " << Str(s, "handle") << "\n";

@@ -27,6 +27,7 @@ class RawSmbiosTable {
   explicit RawSmbiosTable(std::vector<RawEntry> entries) {
     entries_ = std::move(entries);
     writes_.clear();
+    set_status_ = EFI_SUCCESS;
     protocol_.SmbiosGetStructureByIndex = &Get;
     protocol_.SmbiosGetStructureByType = nullptr;
     protocol_.SmbiosSetStructureByIndex = &Set;
@@ -34,6 +35,8 @@ class RawSmbiosTable {
   SMBIOS_ACCESS_PROTOCOL* protocol() { return &protocol_; }
   const std::vector<RawWrite>& writes() const { return writes_; }
   const std::vector<uint8_t>& bytes(size_t position) const { return entries_[position].bytes; }
+  // Makes every later write fail with `status`, storing nothing.
+  void RefuseWrites(EFI_STATUS status) { set_status_ = status; }
 
  private:
   // The operations take no instance, so the table of the running test is module state.
@@ -53,6 +56,9 @@ class RawSmbiosTable {
     return EFI_SUCCESS;
   }
   static EFI_STATUS EFIAPI Set(UINT16 index, const VOID* bytes, UINT16 size) {
+    if (set_status_ != EFI_SUCCESS) {
+      return set_status_;
+    }
     const auto* b = static_cast<const uint8_t*>(bytes);
     writes_.push_back({index, std::vector<uint8_t>(b, b + size)});
     entries_[index] = {std::vector<uint8_t>(b, b + size), -1};
@@ -61,6 +67,7 @@ class RawSmbiosTable {
 
   static inline std::vector<RawEntry> entries_;
   static inline std::vector<RawWrite> writes_;
+  static inline EFI_STATUS set_status_ = EFI_SUCCESS;
   SMBIOS_ACCESS_PROTOCOL protocol_{};
 };
 

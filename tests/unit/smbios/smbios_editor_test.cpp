@@ -317,6 +317,30 @@ TEST_F(SmbiosEditorTest, NoProtocolOrNoTypeWritesNothing) {
   EXPECT_EQ(LastSmbiosUpdateResult(), SmbiosUpdateNoData);
 }
 
+// The last update's record says what was asked and what came of it, down to a write that the
+// protocol refused.
+TEST_F(SmbiosEditorTest, LastUpdateRecordsRequestAndOutcome) {
+  RawSmbiosTable table({{OemStructure()}, {SystemStructure()}});
+  const char text[] = "XYZ";
+  UpdateSmbiosStructure(table.protocol(), 1, 5, text, SmbiosUpdateString);
+  EXPECT_EQ(gSmbiosLastUpdate.Data, text);
+  EXPECT_EQ(gSmbiosLastUpdate.Mode, SmbiosUpdateString);
+  EXPECT_EQ(gSmbiosLastUpdate.Type, 1);
+  EXPECT_EQ(gSmbiosLastUpdate.Target, 5);
+  EXPECT_EQ(gSmbiosLastUpdate.Position, 1);
+  EXPECT_EQ(gSmbiosLastUpdate.Result, SmbiosUpdateWritten);
+
+  table.RefuseWrites(EFI_OUT_OF_RESOURCES);
+  UpdateSmbiosStructure(table.protocol(), 11, 2, "o", SmbiosUpdateOemString);
+  EXPECT_EQ(gSmbiosLastUpdate.Position, 0);
+  EXPECT_EQ(gSmbiosLastUpdate.Result, SmbiosUpdateNotStored);
+
+  UpdateSmbiosStructure(table.protocol(), 3, 4, "X", SmbiosUpdateString);
+  EXPECT_EQ(gSmbiosLastUpdate.Position, SMBIOS_UPDATE_POSITIONS);
+  EXPECT_EQ(gSmbiosLastUpdate.Result, SmbiosUpdateNoStructure);
+  EXPECT_EQ(table.writes().size(), 1u);
+}
+
 TEST_F(SmbiosEditorTest, FieldPointerReadsBytesAndStrings) {
   RawSmbiosTable table({{OemStructure()}, {SystemStructure()}});
   const auto* byte = static_cast<const uint8_t*>(GetSmbiosFieldPointer(table.protocol(), 1, 7, 0));

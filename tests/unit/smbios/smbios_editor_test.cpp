@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -167,8 +168,9 @@ std::vector<uint8_t> WithByte(std::vector<uint8_t> s, size_t at, uint8_t value) 
   return s;
 }
 
+// The structure without its last `count` bytes.
 std::vector<uint8_t> Without(std::vector<uint8_t> s, size_t count) {
-  s.resize(s.size() - count);
+  s.erase(s.end() - static_cast<std::ptrdiff_t>(std::min(count, s.size())), s.end());
   return s;
 }
 

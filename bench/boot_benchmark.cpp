@@ -20,6 +20,8 @@
 #include "boot/boot_runner.h"
 #include "boot/driver_module.h"
 #include "boot/machine_sweep.h"
+#include "core/platform/arch.h"
+#include "machine/machine.h"
 #include "profile/profile.h"
 
 extern char** environ;
@@ -82,6 +84,35 @@ void BM_BootDeadEc(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BootDeadEc)->Unit(benchmark::kMillisecond);
+
+// One port read through the architecture seam, as the driver's loops make them: a PM-timer read
+// (27,000 in a default boot's delays) and an EC status poll with no EC there (a dead-EC boot).
+void PortReads(benchmark::State& state, const profile::Profile& machine_profile, bool doubleword) {
+  sim::Machine machine(machine_profile);
+  const uint16_t port = doubleword ? machine.pm_timer().port() : machine.ec_command_port();
+  sim::Machine::SetCurrent(&machine);
+  constexpr int kReads = 1000;
+  for (auto _ : state) {
+    for (int i = 0; i < kReads; ++i) {
+      benchmark::DoNotOptimize(doubleword ? ArchIoRead32(port) : ArchIoRead8(port));
+    }
+  }
+  sim::Machine::SetCurrent(nullptr);
+  state.SetItemsProcessed(state.iterations() * kReads);
+  state.counters["per_read"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kReads),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_PmTimerRead(benchmark::State& state) {
+  PortReads(state, profile::DefaultProfile(), true);
+}
+BENCHMARK(BM_PmTimerRead);
+
+void BM_EcStatusPollNoEc(benchmark::State& state) {
+  PortReads(state, profile::LoadProfile(SourcePath("profiles/dead-ec.toml")), false);
+}
+BENCHMARK(BM_EcStatusPollNoEc);
 
 // Runs the tool with `args`, its output to /dev/null; returns its peak resident set in KiB.
 long RunTool(const std::vector<std::string>& args) {

@@ -31,37 +31,6 @@ EmbeddedController::EmbeddedController(const SimClock& clock, const profile::Emb
   input_full_ = faults_.input_stuck_full;
 }
 
-uint8_t EmbeddedController::ReadStatus() {
-  if (has_current_ && !current_.completed) {
-    ++current_.status_polls;
-    current_.end_ns = clock_.ns + kAccessNs;
-  }
-  Step();
-  return static_cast<uint8_t>((output_full_ ? kOutputFull : 0) | (input_full_ ? kInputFull : 0) |
-                              (command_flag_ ? kCommandFlag : 0) | (burst_ ? kBurstFlag : 0));
-}
-
-// The EC firmware's progress, which this model ties to status polls: a waiting input byte is
-// taken once it has waited the delay, then a pending answer appears once it has too.
-void EmbeddedController::Step() {
-  if (input_full_ && !faults_.input_stuck_full && !stopped_) {
-    if (input_polls_ >= delay_polls_) {
-      TakeInput();
-    } else {
-      ++input_polls_;
-    }
-  }
-  if (answer_pending_) {
-    if (answer_polls_ >= delay_polls_) {
-      answer_pending_ = false;
-      output_byte_ = answer_byte_;
-      output_full_ = true;
-    } else {
-      ++answer_polls_;
-    }
-  }
-}
-
 void EmbeddedController::WriteCommand(uint8_t command) {
   if (has_current_) {
     log_.Add(current_);

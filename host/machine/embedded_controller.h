@@ -49,8 +49,16 @@ class EmbeddedController {
 
   bool present() const { return present_; }
 
-  // The command/status port and the data port.
-  uint8_t ReadStatus();
+  // The command/status port and the data port. Inline: a status register is polled in a loop.
+  uint8_t ReadStatus() {
+    if (has_current_ && !current_.completed) {
+      ++current_.status_polls;
+      current_.end_ns = clock_.ns + kAccessNs;
+    }
+    Step();
+    return static_cast<uint8_t>((output_full_ ? kOutputFull : 0) | (input_full_ ? kInputFull : 0) |
+                                (command_flag_ ? kCommandFlag : 0) | (burst_ ? kBurstFlag : 0));
+  }
   void WriteCommand(uint8_t command);
   uint8_t ReadData();
   void WriteData(uint8_t value);
@@ -69,7 +77,26 @@ class EmbeddedController {
  private:
   enum class Phase : uint8_t { kIdle, kReadOffset, kWriteOffset, kWriteValue };
 
-  void Step();
+  // The EC firmware's progress, which this model ties to status polls: a waiting input byte is
+  // taken once it has waited the delay, then a pending answer appears once it has too.
+  void Step() {
+    if (input_full_ && !faults_.input_stuck_full && !stopped_) {
+      if (input_polls_ >= delay_polls_) {
+        TakeInput();
+      } else {
+        ++input_polls_;
+      }
+    }
+    if (answer_pending_) {
+      if (answer_polls_ >= delay_polls_) {
+        answer_pending_ = false;
+        output_byte_ = answer_byte_;
+        output_full_ = true;
+      } else {
+        ++answer_polls_;
+      }
+    }
+  }
   void TakeInput();
   void BeginCommand(uint8_t command);
   void TakeData(uint8_t value);

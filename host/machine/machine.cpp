@@ -6,7 +6,7 @@ namespace {
 
 constexpr uint16_t kCmosLowerIndex = 0x70, kCmosLowerData = 0x71, kCmosUpperIndex = 0x72,
                    kCmosUpperData = 0x73;
-constexpr uint16_t kPciAddress = 0xCF8, kPciData = 0xCFC;
+constexpr uint16_t kPciAddress = Machine::kPciAddressPort, kPciData = 0xCFC;
 constexpr uint64_t kPmRegisterAddress = PmTimer::kRegisterAddress;
 
 // The battery of this boot: the last override for it that names one, else the profile's.
@@ -65,17 +65,7 @@ void Machine::Halt() {
 
 // ---- Port bus ----
 
-// Reads of one delay source a few accesses apart belong to one delay.
-void Machine::NoteDelayRead(DelaySpan::Kind kind) {
-  constexpr uint64_t kSameDelayGapNs = 4 * kIoCostNs;
-  const std::vector<DelaySpan>& spans = delays_.records();
-  if (!spans.empty() && spans.back().kind == kind &&
-      clock_.ns <= spans.back().end_ns + kSameDelayGapNs) {
-    DelaySpan& last = delays_.back();
-    last.end_ns = clock_.ns + kIoCostNs;
-    ++last.reads;
-    return;
-  }
+void Machine::StartDelay(DelaySpan::Kind kind) {
   delays_.Add({kind, clock_.ns, clock_.ns + kIoCostNs, 1});
 }
 
@@ -84,10 +74,9 @@ uint8_t Machine::PortRead(uint16_t port) {
     if (port == ec_command_port_) return ec_.ReadStatus();
     if (port == ec_data_port_) return ec_.ReadData();
   }
-  const uint16_t timer = pm_timer_.port();
-  if (timer != 0 && static_cast<uint16_t>(port - timer) < 4) {
+  if (IsPmTimerByte(port)) {
     NoteDelayRead(DelaySpan::kPmTimer);
-    return pm_timer_.ReadCounterByte(static_cast<uint16_t>(port - timer));
+    return pm_timer_.ReadCounterByte(static_cast<uint16_t>(port - pm_timer_.port()));
   }
   switch (port) {
     case kCmosLowerIndex:
@@ -113,7 +102,7 @@ uint8_t Machine::PortRead(uint16_t port) {
     case kPciData + 3:
       return pci_.ReadData(port - kPciData);
     default:
-      return 0xFF;
+      return kUnclaimedPort;
   }
 }
 
@@ -151,11 +140,7 @@ void Machine::PortWrite(uint16_t port, uint8_t value) {
 
 uint32_t Machine::PortReadWide(uint16_t port, unsigned width) {
   if (width == 4 && port == kPciAddress) return pci_.address();
-  // The four bytes of the PM timer's counter at one moment, read once.
-  if (width == 4 && port != 0 && port == pm_timer_.port()) {
-    NoteDelayRead(DelaySpan::kPmTimer);
-    return pm_timer_.Counter();
-  }
+  if (width == 4 && IsPmTimerDoubleword(port)) return ReadPmTimerDoubleword();
   uint32_t value = 0;
   for (unsigned i = 0; i < width; ++i) {
     value |= uint32_t{PortRead(static_cast<uint16_t>(port + i))} << (8 * i);
@@ -170,21 +155,9 @@ void Machine::PortWriteWide(uint16_t port, unsigned width, uint32_t value) {
   }
 }
 
-uint8_t Machine::In8(uint16_t port) {
-  const uint8_t value = PortRead(port);
-  TraceIo(port, 1, false, value);
-  return value;
-}
-
 uint16_t Machine::In16(uint16_t port) {
   const auto value = static_cast<uint16_t>(PortReadWide(port, 2));
   TraceIo(port, 2, false, value);
-  return value;
-}
-
-uint32_t Machine::In32(uint16_t port) {
-  const uint32_t value = PortReadWide(port, 4);
-  TraceIo(port, 4, false, value);
   return value;
 }
 

@@ -51,6 +51,8 @@ class Machine {
   static constexpr uint64_t kIoCostNs = 1000;
   static constexpr uint64_t kMmioCostNs = 100;
   static constexpr uint8_t kEcPortSelectIndex = 0xE9;
+  static constexpr uint16_t kPciAddressPort = 0xCF8;
+  static constexpr uint8_t kUnclaimedPort = 0xFF;  // what a port that nothing decodes reads
 
   // Applies the profile's overrides for `boot_number`.
   explicit Machine(const profile::Profile& profile, int boot_number = 1);
@@ -58,10 +60,20 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
   ~Machine();
 
-  // The architecture seam.
-  uint8_t In8(uint16_t port);
+  // The architecture seam. Reading the EC's status register and the PM timer, what polling and
+  // delay loops do millions of times, is inline; every other port goes through PortRead.
+  uint8_t In8(uint16_t port) {
+    const uint8_t value = IsEcStatusRead(port) ? ReadEcStatus() : PortRead(port);
+    TraceIo(port, 1, false, value);
+    return value;
+  }
   uint16_t In16(uint16_t port);
-  uint32_t In32(uint16_t port);
+  uint32_t In32(uint16_t port) {
+    const uint32_t value =
+        IsPmTimerDoubleword(port) ? ReadPmTimerDoubleword() : PortReadWide(port, 4);
+    TraceIo(port, 4, false, value);
+    return value;
+  }
   void Out8(uint16_t port, uint8_t value);
   void Out16(uint16_t port, uint16_t value);
   void Out32(uint16_t port, uint32_t value);
@@ -132,11 +144,45 @@ class Machine {
   uint32_t PortReadWide(uint16_t port, unsigned width);
   void PortWriteWide(uint16_t port, unsigned width, uint32_t value);
   void TraceIo(uint16_t port, unsigned width, bool write, uint32_t value) {
-    trace_.Record({clock_.ns, value, port, static_cast<uint8_t>(width), write});
+    trace_.Record(clock_.ns, value, port, static_cast<uint8_t>(width), write);
     clock_.ns += kIoCostNs;
   }
 
-  void NoteDelayRead(DelaySpan::Kind kind);
+  // The EC's command port, unless the PM timer's bytes overlap it with no EC there. None of the
+  // fixed ports in PortRead is one of the EC's, so with no EC it reads as unclaimed.
+  bool IsEcStatusRead(uint16_t port) const {
+    return port == ec_command_port_ && (ec_.present() || !IsPmTimerByte(port));
+  }
+  uint8_t ReadEcStatus() { return ec_.present() ? ec_.ReadStatus() : kUnclaimedPort; }
+  bool IsPmTimerByte(uint16_t port) const {
+    const uint16_t timer = pm_timer_.port();
+    return timer != 0 && static_cast<uint16_t>(port - timer) < 4;
+  }
+
+  // The four bytes of the PM timer's counter at one moment, read once (the PCI address register
+  // takes a doubleword at 0xCF8 before anything else does).
+  bool IsPmTimerDoubleword(uint16_t port) const {
+    return port == pm_timer_.port() && port != 0 && port != kPciAddressPort;
+  }
+  uint32_t ReadPmTimerDoubleword() {
+    NoteDelayRead(DelaySpan::kPmTimer);
+    return pm_timer_.CounterAt(clock_.ns);
+  }
+
+  // Reads of one delay source a few accesses apart belong to one delay.
+  void NoteDelayRead(DelaySpan::Kind kind) {
+    constexpr uint64_t kSameDelayGapNs = 4 * kIoCostNs;
+    const std::vector<DelaySpan>& spans = delays_.records();
+    if (!spans.empty() && spans.back().kind == kind &&
+        clock_.ns <= spans.back().end_ns + kSameDelayGapNs) {
+      DelaySpan& last = delays_.back();
+      last.end_ns = clock_.ns + kIoCostNs;
+      ++last.reads;
+      return;
+    }
+    StartDelay(kind);
+  }
+  void StartDelay(DelaySpan::Kind kind);
 
   static Mapping Map(uint64_t address);
   uint32_t MemoryRead(uint64_t address, unsigned width);

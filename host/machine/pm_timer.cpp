@@ -6,15 +6,16 @@ PmTimer::PmTimer(const SimClock& clock, const profile::PmTimer& timer)
     : clock_(clock),
       register_(timer.port),
       width_(timer.width == 24 ? 24 : 32),
+      mask_((uint64_t{1} << width_) - 1),
       stuck_(timer.stuck) {}
 
-uint32_t PmTimer::Counter() const {
-  if (stuck_) return 0;
-  // ns * f / 10^9, exactly, in 64 bits (a delay loop reads the timer tens of thousands of times).
-  const uint64_t ticks = clock_.ns / kNsPerSecond * kFrequencyHz +
-                         clock_.ns % kNsPerSecond * kFrequencyHz / kNsPerSecond;
-  const uint64_t mask = (uint64_t{1} << width_) - 1;
-  return static_cast<uint32_t>(ticks & mask);
+// ns * f / 10^9, exactly, in 64 bits; the reading carried forward starts here.
+uint64_t PmTimer::TicksFromScratch(uint64_t ns) const {
+  const uint64_t fraction = ns % kNsPerSecond * kFrequencyHz;
+  reading_ns_ = ns;
+  reading_ticks_ = ns / kNsPerSecond * kFrequencyHz + fraction / kNsPerSecond;
+  reading_remainder_ = fraction % kNsPerSecond;
+  return reading_ticks_;
 }
 
 uint8_t PmTimer::ReadRegister(unsigned offset) const {

@@ -22,7 +22,12 @@ class PmTimer {
   // The I/O port of the counter, 0 when there is none.
   uint16_t port() const { return static_cast<uint16_t>(register_); }
   unsigned width() const { return width_; }
-  uint32_t Counter() const;
+  uint32_t Counter() const { return CounterAt(clock_.ns); }
+  // The same, for the machine, which has the time at hand (`ns` is the clock's time).
+  uint32_t CounterAt(uint64_t ns) const {
+    if (stuck_) return 0;
+    return static_cast<uint32_t>(Ticks(ns) & mask_);
+  }
   // Byte `lane` (0..3) of the counter, as read from port() + lane.
   uint8_t ReadCounterByte(unsigned lane) const {
     return static_cast<uint8_t>(Counter() >> (8 * lane));
@@ -33,10 +38,40 @@ class PmTimer {
   void WriteRegister(unsigned offset, uint8_t value);
 
  private:
+  // Ticks since power-on, floor(ns * f / 10^9). A delay loop reads the timer tens of thousands of
+  // times, one I/O cycle apart, so the last reading is carried forward: its ticks and the part of
+  // ns * f that is not yet a whole tick (below 10^9), advanced by the ticks and remainder of the
+  // step since, which are worked out again only when the step changes.
+  uint64_t Ticks(uint64_t ns) const {
+    const uint64_t step = ns - reading_ns_;
+    if (ns < reading_ns_ || step >= kNsPerSecond) return TicksFromScratch(ns);
+    if (step != step_ns_) {
+      step_ns_ = step;
+      step_ticks_ = step * kFrequencyHz / kNsPerSecond;
+      step_remainder_ = step * kFrequencyHz % kNsPerSecond;
+    }
+    reading_ns_ = ns;
+    reading_ticks_ += step_ticks_;
+    reading_remainder_ += step_remainder_;
+    if (reading_remainder_ >= kNsPerSecond) {
+      reading_remainder_ -= kNsPerSecond;
+      ++reading_ticks_;
+    }
+    return reading_ticks_;
+  }
+  uint64_t TicksFromScratch(uint64_t ns) const;
+
   const SimClock& clock_;
   uint32_t register_ = 0;
   unsigned width_ = 32;
+  uint64_t mask_ = 0xFFFFFFFF;
   bool stuck_ = false;
+  mutable uint64_t reading_ns_ = 0;
+  mutable uint64_t reading_ticks_ = 0;
+  mutable uint64_t reading_remainder_ = 0;
+  mutable uint64_t step_ns_ = 0;
+  mutable uint64_t step_ticks_ = 0;
+  mutable uint64_t step_remainder_ = 0;
 };
 
 }  // namespace sim

@@ -10,13 +10,25 @@ PortTrace::PortTrace(size_t per_port_limit, size_t total_limit)
 PortCount& PortTrace::CounterFor(uint16_t port) {
   for (size_t i = 0; i < counts_.size(); ++i) {
     if (counts_[i].port == port) {
-      last_ = i;
+      last_counter_ = &counts_[i];
+      last_port_ = port;
       return counts_[i];
     }
   }
-  last_ = counts_.size();
   counts_.push_back({port, 0, 0});
+  last_counter_ = &counts_.back();
+  last_port_ = port;
   return counts_.back();
+}
+
+uint64_t PortTrace::total() const {
+  uint64_t total = 0;
+  for (const PortCount& c : counts_) total += c.reads + c.writes;
+  return total;
+}
+
+void PortTrace::Keep(const PortAccess& access) {
+  if (records_.size() < total_limit_) records_.push_back(access);
 }
 
 const PortCount* PortTrace::Find(uint16_t port) const {

@@ -33,20 +33,19 @@ class PortTrace {
   explicit PortTrace(size_t per_port_limit = kDefaultRecordLimit,
                      size_t total_limit = kDefaultTotalLimit);
 
-  // Inline: a polling loop records the same port again and again.
-  void Record(const PortAccess& access) {
-    ++total_;
-    PortCount& counter = last_ < counts_.size() && counts_[last_].port == access.port
-                             ? counts_[last_]
-                             : CounterFor(access.port);
-    uint64_t& count = access.write ? counter.writes : counter.reads;
-    if (count < per_port_limit_ && records_.size() < total_limit_) records_.push_back(access);
+  // Inline: a polling loop records the same port again and again. Keeping a record is the rare
+  // case (the first few thousand accesses of a port) and stays out of line.
+  void Record(uint64_t time_ns, uint32_t value, uint16_t port, uint8_t width, bool write) {
+    PortCount& counter = port == last_port_ ? *last_counter_ : CounterFor(port);
+    uint64_t& count = write ? counter.writes : counter.reads;
+    if (count < per_port_limit_) [[unlikely]]
+      Keep({time_ns, value, port, width, write});
     ++count;
   }
 
   const std::vector<PortAccess>& records() const { return records_; }
-  uint64_t total() const { return total_; }
-  uint64_t dropped() const { return total_ - records_.size(); }
+  uint64_t total() const;
+  uint64_t dropped() const { return total() - records_.size(); }
   uint64_t reads(uint16_t port) const;
   uint64_t writes(uint16_t port) const;
   // Every port that was accessed at least once, in port order.
@@ -55,14 +54,15 @@ class PortTrace {
  private:
   size_t per_port_limit_;
   size_t total_limit_;
-  uint64_t total_ = 0;
   std::vector<PortAccess> records_;
   // A boot touches a few dozen ports: their counters in first-use order, and the last one used,
   // since a polling loop hits the same port again and again.
   PortCount& CounterFor(uint16_t port);
+  void Keep(const PortAccess& access);
   const PortCount* Find(uint16_t port) const;
   std::vector<PortCount> counts_;
-  size_t last_ = 0;
+  PortCount* last_counter_ = nullptr;
+  uint32_t last_port_ = 0x10000;  // the port of *last_counter_; none before the first access
 };
 
 }  // namespace sim

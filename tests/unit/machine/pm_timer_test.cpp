@@ -56,6 +56,28 @@ TEST(PmTimer, WrapsAtItsWidth) {
   EXPECT_EQ(narrow.In8(0x80B), 0);  // a 24-bit counter's top byte
 }
 
+// The counter carries its last reading forward; after any mix of steps (single I/O cycles, odd
+// gaps, jumps of more than a second) it still reads floor(ns * f / 10^9), bytes and doubleword.
+TEST(PmTimer, CounterStaysExactOverManySteps) {
+  Machine machine(TimerProfile(0x808, 32));
+  const auto exact = [&machine] {
+    const unsigned __int128 ticks = static_cast<unsigned __int128>(machine.TimeNs()) *
+                                    sim::PmTimer::kFrequencyHz / sim::kNsPerSecond;
+    return static_cast<uint32_t>(ticks);
+  };
+  const uint64_t steps[] = {0, 1, 279, 280, 999, 7'777, 999'999'999, 1'000'000'000, 3'000'000'001};
+  for (int round = 0; round < 50; ++round) {
+    for (const uint64_t step : steps) {
+      machine.Advance(step + static_cast<uint64_t>(round) * 13);
+      const uint32_t expected = exact();
+      ASSERT_EQ(machine.pm_timer().Counter(), expected) << machine.TimeNs();
+      ASSERT_EQ(machine.In8(0x809), (expected >> 8) & 0xFF) << machine.TimeNs();
+      const uint32_t after_byte = exact();  // one I/O cycle later
+      ASSERT_EQ(machine.In32(0x808), after_byte) << machine.TimeNs();
+    }
+  }
+}
+
 TEST(PmTimer, DelayLoopOfADriverEnds) {
   // The elapsed-ticks loop a driver runs: 1000 us needs 3580 ticks.
   Machine machine(TimerProfile(0x808, 24));

@@ -1,4 +1,5 @@
 // The report's sections that come from the simulated firmware.
+#include "boot/json_object.h"
 #include "boot/report_builder.h"
 #include "firmware/firmware.h"
 
@@ -20,42 +21,49 @@ std::string Owner(const ReportInputs& in, const void* address) {
 }
 
 json EventsSection(const ReportInputs& in) {
-  json events = json::array();
+  json events = JsonArray(in.firmware.events().size());
   for (const EventInfo& e : in.firmware.events()) {
-    events.push_back({{"type", HexByte(e.type, 3)},
-                      {"tpl", e.tpl},
-                      {"notify", e.notify ? Owner(in, e.notify) : ""},
-                      {"group", e.group ? GuidText(*e.group) : ""},
-                      {"created_by", Owner(in, e.creator)},
-                      {"signalled", e.signalled},
-                      {"dispatched", e.dispatched},
-                      {"closed", e.closed}});
+    events.push_back(JsonObject()
+                         .Add("closed", e.closed)
+                         .Add("created_by", Owner(in, e.creator))
+                         .Add("dispatched", e.dispatched)
+                         .Add("group", e.group ? GuidText(*e.group) : "")
+                         .Add("notify", e.notify ? Owner(in, e.notify) : "")
+                         .Add("signalled", e.signalled)
+                         .Add("tpl", e.tpl)
+                         .Add("type", HexByte(e.type, 3))
+                         .Take());
   }
   return events;
 }
 
 json VariableWritesSection(const ReportInputs& in) {
-  json writes = json::array();
+  json writes = JsonArray(in.firmware.variable_writes().size());
   for (const VariableWrite& w : in.firmware.variable_writes()) {
-    writes.push_back({{"name", Narrow(w.name)},
-                      {"guid", GuidText(w.guid)},
-                      {"attributes", HexByte(w.attributes)},
-                      {"size", w.data.size()},
-                      {"data", Hex(w.data.data(), w.data.size())},
-                      {"status", StatusText(w.status)},
-                      {"by", Owner(in, w.caller)}});
+    writes.push_back(JsonObject()
+                         .Add("attributes", HexByte(w.attributes))
+                         .Add("by", Owner(in, w.caller))
+                         .Add("data", Hex(w.data.data(), w.data.size()))
+                         .Add("guid", GuidText(w.guid))
+                         .Add("name", Narrow(w.name))
+                         .Add("size", w.data.size())
+                         .Add("status", StatusText(w.status))
+                         .Take());
   }
   return writes;
 }
 
 json VariableStoreSection(const ReportInputs& in) {
-  json store = json::array();
-  for (const VariableStore::Entry& e : in.firmware.variables().Entries()) {
-    store.push_back({{"name", Narrow(e.name)},
-                     {"guid", GuidText(e.guid)},
-                     {"attributes", HexByte(e.attributes)},
-                     {"size", e.data.size()},
-                     {"data", Hex(e.data.data(), e.data.size())}});
+  const auto entries = in.firmware.variables().Entries();
+  json store = JsonArray(entries.size());
+  for (const VariableStore::Entry& e : entries) {
+    store.push_back(JsonObject()
+                        .Add("attributes", HexByte(e.attributes))
+                        .Add("data", Hex(e.data.data(), e.data.size()))
+                        .Add("guid", GuidText(e.guid))
+                        .Add("name", Narrow(e.name))
+                        .Add("size", e.data.size())
+                        .Take());
   }
   return store;
 }
@@ -71,10 +79,12 @@ json SmbiosSection(const ReportInputs& in) {
       if (i > start) strings.push_back(ReportText(s.data() + start, i - start));
       start = i + 1;
     }
-    structures.push_back({{"type", s.empty() ? 0 : s[0]},
-                          {"handle", s.size() >= 4 ? HexByte(s[2] | (s[3] << 8), 4) : ""},
-                          {"formatted", Hex(s.data(), std::min(formatted, s.size()))},
-                          {"strings", strings}});
+    structures.push_back(JsonObject()
+                             .Add("formatted", Hex(s.data(), std::min(formatted, s.size())))
+                             .Add("handle", s.size() >= 4 ? HexByte(s[2] | (s[3] << 8), 4) : "")
+                             .Add("strings", std::move(strings))
+                             .Add("type", s.empty() ? 0 : s[0])
+                             .Take());
   }
   return structures;
 }
@@ -84,19 +94,20 @@ json SmbiosSection(const ReportInputs& in) {
 json ScriptSection(const std::vector<ScriptEntry>& list) {
   json entries = json::array();
   for (const ScriptEntry& e : list) {
-    json entry = {{"source", e.source},
-                  {"opcode", e.opcode},
-                  {"operation", e.opcode == 0 ? "io-write" : "other"},
-                  {"address", HexByte(e.address, 2)},
-                  {"count", e.count},
-                  {"data", Hex(e.data.data(), e.data.size())},
-                  {"status", StatusText(e.status)}};
+    JsonObject entry;
+    entry.Add("address", HexByte(e.address, 2))
+        .Add("count", e.count)
+        .Add("data", Hex(e.data.data(), e.data.size()))
+        .Add("opcode", e.opcode)
+        .Add("operation", e.opcode == 0 ? "io-write" : "other")
+        .Add("source", e.source)
+        .Add("status", StatusText(e.status));
     if (e.width <= EfiBootScriptWidthUint64) {
-      entry["width_bits"] = 8u << e.width;
+      entry.Add("width_bits", 8u << e.width);
     } else {
-      entry["width"] = e.width;
+      entry.Add("width", e.width);
     }
-    entries.push_back(std::move(entry));
+    entries.push_back(entry.Take());
   }
   return entries;
 }
@@ -128,10 +139,12 @@ json PoolSection(const ReportInputs& in, bool kept) {
     if (KeptAfterBoot(b.type) != kept) {
       continue;
     }
-    blocks.push_back({{"type", MemoryTypeName(b.type)},
-                      {"size", b.size},
-                      {"owner", Owner(in, b.owner)},
-                      {"address", HexByte(reinterpret_cast<uintptr_t>(b.address), 8)}});
+    blocks.push_back(JsonObject()
+                         .Add("address", HexByte(reinterpret_cast<uintptr_t>(b.address), 8))
+                         .Add("owner", Owner(in, b.owner))
+                         .Add("size", b.size)
+                         .Add("type", MemoryTypeName(b.type))
+                         .Take());
   }
   return blocks;
 }

@@ -1,10 +1,11 @@
 #include "boot/report_builder.h"
 
-#include <cstdio>
+#include <algorithm>
 
 #include "boot/acpi_report.h"
 #include "firmware/firmware.h"
 #include "boot/identity_report.h"
+#include "boot/json_object.h"
 #include "hw/board_straps.h"
 #include "lib/print.h"
 #include "machine/machine.h"
@@ -15,19 +16,24 @@ using nlohmann::json;
 
 std::string Hex(const uint8_t* data, size_t size) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(size * 2);
+  std::string text(size * 2, '0');
   for (size_t i = 0; i < size; ++i) {
-    text += kDigits[data[i] >> 4];
-    text += kDigits[data[i] & 0x0F];
+    text[2 * i] = kDigits[data[i] >> 4];
+    text[2 * i + 1] = kDigits[data[i] & 0x0F];
   }
   return text;
 }
 
+// "0x" and the value in upper-case hex, at least `digits` digits (printf's "0x%0*llX").
 std::string HexByte(uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  constexpr int kMaxDigits = 64;
+  int width = 1;
+  for (uint64_t rest = value >> 4; rest != 0; rest >>= 4) ++width;
+  width = std::max(width, std::min(digits, kMaxDigits));
+  char text[2 + kMaxDigits] = {'0', 'x'};
+  for (int i = width - 1; i >= 0; --i, value >>= 4) text[2 + i] = kDigits[value & 0x0F];
+  return std::string(text, 2 + static_cast<size_t>(width));
 }
 
 // The driver's own status names, so that the report and the driver's texts never differ.
@@ -54,17 +60,15 @@ std::string ReportText(const uint8_t* data, size_t size) {
 namespace {
 
 json HooksSection(const ReportInputs& in) {
-  json hooks = json::array();
+  json hooks = JsonArray(in.trace.records().size());
   for (const TraceRecord& r : in.trace.records()) {
-    json item = {{"kind", r.kind == TraceRecord::kHook ? "hook" : "callback"},
-                 {"moment", r.moment},
-                 {"name", r.name},
-                 {"tpl", r.tpl}};
-    if (r.kind == TraceRecord::kHook) {
-      item["list"] = r.list;
-      item["index"] = r.index;
-    }
-    hooks.push_back(std::move(item));
+    JsonObject item;
+    const bool hook = r.kind == TraceRecord::kHook;
+    if (hook) item.Add("index", r.index);
+    item.Add("kind", hook ? "hook" : "callback");
+    if (hook) item.Add("list", r.list);
+    item.Add("moment", r.moment).Add("name", r.name).Add("tpl", r.tpl);
+    hooks.push_back(item.Take());
   }
   return hooks;
 }
@@ -86,11 +90,20 @@ json CmosSection(const ReportInputs& in) {
 
 json PortSection(const ReportInputs& in) {
   const PortTrace& trace = in.board.port_trace();
-  json ports = json::array();
-  for (const PortCount& p : trace.Summary()) {
-    ports.push_back({{"port", HexByte(p.port, 4)}, {"reads", p.reads}, {"writes", p.writes}});
+  const std::vector<PortCount> summary = trace.Summary();
+  json ports = JsonArray(summary.size());
+  for (const PortCount& p : summary) {
+    ports.push_back(JsonObject()
+                        .Add("port", HexByte(p.port, 4))
+                        .Add("reads", p.reads)
+                        .Add("writes", p.writes)
+                        .Take());
   }
-  return {{"accesses", trace.total()}, {"ports", ports}, {"records_dropped", trace.dropped()}};
+  return JsonObject()
+      .Add("accesses", trace.total())
+      .Add("ports", std::move(ports))
+      .Add("records_dropped", trace.dropped())
+      .Take();
 }
 
 // PCI configuration cycles through 0xCF8/0xCFC, paired from the port trace.
@@ -101,13 +114,15 @@ json PciSection(const ReportInputs& in) {
     if (a.port == 0xCF8 && a.write && a.width == 4) {
       address = a.value;
     } else if (a.port >= 0xCFC && a.port <= 0xCFF && (address & 0x80000000u)) {
-      accesses.push_back({{"address", HexByte(address, 8)},
-                          {"bus", (address >> 16) & 0xFF},
-                          {"device", (address >> 11) & 0x1F},
-                          {"function", (address >> 8) & 0x7},
-                          {"register", HexByte((address & 0xFC) + (a.port - 0xCFC))},
-                          {"access", a.write ? "write" : "read"},
-                          {"value", HexByte(a.value, a.width * 2)}});
+      accesses.push_back(JsonObject()
+                             .Add("access", a.write ? "write" : "read")
+                             .Add("address", HexByte(address, 8))
+                             .Add("bus", (address >> 16) & 0xFF)
+                             .Add("device", (address >> 11) & 0x1F)
+                             .Add("function", (address >> 8) & 0x7)
+                             .Add("register", HexByte((address & 0xFC) + (a.port - 0xCFC)))
+                             .Add("value", HexByte(a.value, a.width * 2))
+                             .Take());
     }
   }
   return accesses;
@@ -116,7 +131,8 @@ json PciSection(const ReportInputs& in) {
 json SwSmiSection(const ReportInputs& in) {
   json smis = json::array();
   for (const SwSmi& s : in.board.sw_smis()) {
-    smis.push_back({{"value", HexByte(s.value)}, {"time_us", s.time_ns / 1000}});
+    smis.push_back(
+        JsonObject().Add("time_us", s.time_ns / 1000).Add("value", HexByte(s.value)).Take());
   }
   return smis;
 }
@@ -134,21 +150,27 @@ const char* EcKindName(EcTransactionKind kind) {
 
 json EcSection(const ReportInputs& in) {
   const EmbeddedController& ec = in.board.ec();
-  json transactions = json::array();
-  for (const EcTransaction& t : ec.Transactions()) {
-    json item = {{"kind", EcKindName(t.kind)}, {"command", HexByte(t.command)},
-                 {"polls", t.status_polls},    {"attempt", t.attempt},
-                 {"completed", t.completed},   {"time_us", t.time_ns / 1000}};
-    if (t.has_offset) item["offset"] = HexByte(t.offset);
-    if (t.has_value) item["value"] = HexByte(t.value);
-    transactions.push_back(std::move(item));
+  const std::vector<EcTransaction> log = ec.Transactions();
+  json transactions = JsonArray(log.size());
+  for (const EcTransaction& t : log) {
+    JsonObject item;
+    item.Add("attempt", t.attempt)
+        .Add("command", HexByte(t.command))
+        .Add("completed", t.completed)
+        .Add("kind", EcKindName(t.kind));
+    if (t.has_offset) item.Add("offset", HexByte(t.offset));
+    item.Add("polls", t.status_polls).Add("time_us", t.time_ns / 1000);
+    if (t.has_value) item.Add("value", HexByte(t.value));
+    transactions.push_back(item.Take());
   }
-  return {{"present", ec.present()},
-          {"command_port", HexByte(in.board.ec_command_port(), 2)},
-          {"data_port", HexByte(in.board.ec_data_port(), 2)},
-          {"ram", Hex(ec.ram().data(), ec.ram().size())},
-          {"transaction_count", ec.transaction_count()},
-          {"transactions", transactions}};
+  return JsonObject()
+      .Add("command_port", HexByte(in.board.ec_command_port(), 2))
+      .Add("data_port", HexByte(in.board.ec_data_port(), 2))
+      .Add("present", ec.present())
+      .Add("ram", Hex(ec.ram().data(), ec.ram().size()))
+      .Add("transaction_count", ec.transaction_count())
+      .Add("transactions", std::move(transactions))
+      .Take();
 }
 
 json BatterySection(const ReportInputs& in) {
@@ -156,10 +178,12 @@ json BatterySection(const ReportInputs& in) {
   const profile::Battery& model = battery.profile();
   json requests = json::array();
   for (const BatteryRequest& r : battery.Requests()) {
-    requests.push_back({{"request", HexByte(r.request)},
-                        {"count", r.count},
-                        {"polls", r.polls},
-                        {"completed", r.completed}});
+    requests.push_back(JsonObject()
+                           .Add("completed", r.completed)
+                           .Add("count", r.count)
+                           .Add("polls", r.polls)
+                           .Add("request", HexByte(r.request))
+                           .Take());
   }
   return {{"present", model.present},
           {"serial_number", model.serial_number},

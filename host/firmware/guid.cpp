@@ -1,14 +1,30 @@
 #include "firmware/guid.h"
 
-#include <cstdio>
-
 namespace sim {
 
+// {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, upper case; written digit by digit since a report
+// names a few hundred GUIDs.
 std::string GuidText(const EFI_GUID& g) {
-  char text[40];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
-                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                g.Data4[5], g.Data4[6], g.Data4[7]);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(38, '-');
+  size_t at = 0;
+  const auto put = [&text, &at](uint64_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i)
+      text[at + i] = kDigits[(value >> (4 * (digits - 1 - i))) & 0xF];
+    at += digits;
+  };
+  text[at++] = '{';
+  put(g.Data1, 8);
+  ++at;
+  put(g.Data2, 4);
+  ++at;
+  put(g.Data3, 4);
+  ++at;
+  put(g.Data4[0], 2);
+  put(g.Data4[1], 2);
+  ++at;
+  for (int i = 2; i < 8; ++i) put(g.Data4[i], 2);
+  text[at] = '}';
   return text;
 }
 

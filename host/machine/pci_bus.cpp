@@ -5,7 +5,6 @@
 namespace sim {
 
 namespace {
-constexpr size_t kSlotCount = 256 * 32 * 8;
 constexpr uint32_t kAddressMask = 0x80FFFFFC;  // enable, bus, device, function, dword register
 }  // namespace
 
@@ -13,24 +12,34 @@ uint32_t PciBus::Slot(uint8_t bus, uint8_t device, uint8_t function) {
   return (uint32_t{bus} << 8) | (uint32_t{device} & 0x1F) << 3 | (function & 0x07);
 }
 
-PciBus::PciBus(const std::vector<profile::PciDevice>& devices) : slot_to_config_(kSlotCount, 0) {
+PciBus::PciBus(const std::vector<profile::PciDevice>& devices) {
   configs_.reserve(devices.size());
+  slots_.reserve(devices.size());
   for (const profile::PciDevice& device : devices) {
     const uint32_t slot = Slot(device.bus, device.device, device.function);
-    if (slot_to_config_[slot] == 0) {
+    auto at = std::lower_bound(slots_.begin(), slots_.end(), slot,
+                               [](const SlotIndex& s, uint32_t wanted) { return s.slot < wanted; });
+    if (at == slots_.end() || at->slot != slot) {
       configs_.emplace_back();
-      slot_to_config_[slot] = static_cast<uint16_t>(configs_.size());
+      at = slots_.insert(at, {slot, static_cast<uint16_t>(configs_.size() - 1)});
     }
-    Config& config = configs_[slot_to_config_[slot] - 1];
+    Config& config = configs_[at->index];
     config.fill(0);
     std::copy_n(device.config.begin(), std::min(device.config.size(), config.size()),
                 config.begin());
   }
 }
 
+int PciBus::IndexOf(uint32_t slot) const {
+  const auto at =
+      std::lower_bound(slots_.begin(), slots_.end(), slot,
+                       [](const SlotIndex& s, uint32_t wanted) { return s.slot < wanted; });
+  return at == slots_.end() || at->slot != slot ? -1 : at->index;
+}
+
 const PciBus::Config* PciBus::Find(uint32_t slot) const {
-  const uint16_t index = slot_to_config_[slot];
-  return index == 0 ? nullptr : &configs_[index - 1];
+  const int index = IndexOf(slot);
+  return index < 0 ? nullptr : &configs_[static_cast<size_t>(index)];
 }
 
 bool PciBus::Present(uint8_t bus, uint8_t device, uint8_t function) const {
@@ -51,8 +60,8 @@ uint32_t PciBus::Read32(uint8_t bus, uint8_t device, uint8_t function, uint16_t 
 }
 
 void PciBus::Write8(uint8_t bus, uint8_t device, uint8_t function, uint16_t reg, uint8_t value) {
-  const uint16_t index = slot_to_config_[Slot(bus, device, function)];
-  if (index != 0) configs_[index - 1][reg % kConfigSize] = value;
+  const int index = IndexOf(Slot(bus, device, function));
+  if (index >= 0) configs_[static_cast<size_t>(index)][reg % kConfigSize] = value;
 }
 
 void PciBus::WriteAddress(uint32_t value) {

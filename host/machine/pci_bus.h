@@ -41,11 +41,17 @@ class PciBus {
  private:
   using Config = std::array<uint8_t, kConfigSize>;
   static uint32_t Slot(uint8_t bus, uint8_t device, uint8_t function);
+  int IndexOf(uint32_t slot) const;  // -1: no function there
   const Config* Find(uint32_t slot) const;
 
   uint32_t address_ = 0;
+  // A machine has a few dozen functions: their slots in order, each with its index in configs_.
+  struct SlotIndex {
+    uint32_t slot;
+    uint16_t index;
+  };
   std::vector<Config> configs_;
-  std::vector<uint16_t> slot_to_config_;  // 0: absent, otherwise index + 1
+  std::vector<SlotIndex> slots_;
 };
 
 }  // namespace sim

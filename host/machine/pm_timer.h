@@ -50,13 +50,12 @@ class PmTimer {
       step_ticks_ = step * kFrequencyHz / kNsPerSecond;
       step_remainder_ = step * kFrequencyHz % kNsPerSecond;
     }
+    // Without a branch: whether the remainders carry a tick follows no pattern a predictor sees.
+    const uint64_t remainder = reading_remainder_ + step_remainder_;
+    const uint64_t carry = remainder >= kNsPerSecond ? 1 : 0;
     reading_ns_ = ns;
-    reading_ticks_ += step_ticks_;
-    reading_remainder_ += step_remainder_;
-    if (reading_remainder_ >= kNsPerSecond) {
-      reading_remainder_ -= kNsPerSecond;
-      ++reading_ticks_;
-    }
+    reading_ticks_ += step_ticks_ + carry;
+    reading_remainder_ = remainder - carry * kNsPerSecond;
     return reading_ticks_;
   }
   uint64_t TicksFromScratch(uint64_t ns) const;

@@ -5,7 +5,10 @@
 namespace sim {
 
 PortTrace::PortTrace(size_t per_port_limit, size_t total_limit)
-    : per_port_limit_(per_port_limit), total_limit_(total_limit) {}
+    : per_port_limit_(per_port_limit), total_limit_(total_limit) {
+  // Room for what a boot keeps (a few thousand records), without growing the vector step by step.
+  records_.reserve(std::min(total_limit_, kInitialCapacity));
+}
 
 PortCount& PortTrace::CounterFor(uint16_t port) {
   for (size_t i = 0; i < counts_.size(); ++i) {

@@ -29,6 +29,7 @@ struct PortCount {
 class PortTrace {
  public:
   static constexpr size_t kDefaultTotalLimit = 256 * 1024;
+  static constexpr size_t kInitialCapacity = 8 * 1024;
 
   explicit PortTrace(size_t per_port_limit = kDefaultRecordLimit,
                      size_t total_limit = kDefaultTotalLimit);

@@ -17,6 +17,14 @@ std::string Str(const json& j, const char* key, const char* fallback = "") {
   return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
+// j[key] if it is there, else `fallback`; a reference, so that reading a section copies nothing.
+const json& Member(const json& j, const char* key, const json& fallback) {
+  auto it = j.find(key);
+  return it != j.end() ? *it : fallback;
+}
+const json kNoItems = json::array();
+const json kNoMembers = json::object();
+
 void Heading(std::ostream& out, const std::string& title) {
   out << "\n== " << title << " ==\n";
 }
@@ -24,7 +32,7 @@ void Heading(std::ostream& out, const std::string& title) {
 void WriteHooks(const json& report, std::ostream& out) {
   Heading(out, "Driver activity (in order)");
   std::string moment;
-  for (const json& r : report.value("hooks", json::array())) {
+  for (const json& r : Member(report, "hooks", kNoItems)) {
     if (Str(r, "moment") != moment) {
       moment = Str(r, "moment");
       out << "  [" << moment << "]\n";
@@ -40,7 +48,7 @@ void WriteHooks(const json& report, std::ostream& out) {
 
 void WriteEvents(const json& report, std::ostream& out) {
   Heading(out, "Events");
-  for (const json& e : report.value("events", json::array())) {
+  for (const json& e : Member(report, "events", kNoItems)) {
     out << "  type " << Str(e, "type") << " TPL " << Str(e, "tpl") << " notify "
         << Str(e, "notify", "-");
     if (!Str(e, "group").empty()) out << " group " << Str(e, "group");
@@ -51,7 +59,7 @@ void WriteEvents(const json& report, std::ostream& out) {
 
 void WriteVariables(const json& report, std::ostream& out) {
   Heading(out, "Variables written");
-  for (const json& v : report.value("variables", json::array())) {
+  for (const json& v : Member(report, "variables", kNoItems)) {
     out << "  " << std::left << std::setw(20) << Str(v, "name") << " " << Str(v, "guid") << " attr "
         << Str(v, "attributes") << " size " << Str(v, "size") << " -> " << Str(v, "status")
         << "\n      " << Str(v, "data") << "\n";
@@ -60,7 +68,7 @@ void WriteVariables(const json& report, std::ostream& out) {
 
 void WriteSimpleList(const json& report, const char* key, const char* title, std::ostream& out) {
   Heading(out, title);
-  const json& items = report.value(key, json::array());
+  const json& items = Member(report, key, kNoItems);
   if (items.empty()) {
     out << "  (none)\n";
   }
@@ -78,10 +86,10 @@ void WriteSimpleList(const json& report, const char* key, const char* title, std
 
 void WriteSmbios(const json& report, std::ostream& out) {
   Heading(out, "SMBIOS structures");
-  for (const json& s : report.value("smbios", json::array())) {
+  for (const json& s : Member(report, "smbios", kNoItems)) {
     out << "  type " << Str(s, "type") << " handle " << Str(s, "handle") << "  "
         << Str(s, "formatted") << "\n";
-    for (const json& text : s.value("strings", json::array())) {
+    for (const json& text : Member(s, "strings", kNoItems)) {
       out << "      \"" << text.get<std::string>() << "\"\n";
     }
   }
@@ -90,16 +98,16 @@ void WriteSmbios(const json& report, std::ostream& out) {
 // What the driver changed in SMBIOS, its battery record, and the legacy identification area.
 void WriteIdentity(const json& report, std::ostream& out) {
   Heading(out, "SMBIOS updates the driver made");
-  for (const json& u : report.value("smbios_updates", json::array())) {
+  for (const json& u : Member(report, "smbios_updates", kNoItems)) {
     out << "  type " << Str(u, "type") << " target " << Str(u, "target") << " "
         << Str(u, "mode_name") << " " << u["value"].dump() << ": " << Str(u, "result");
     if (u["position"].is_number()) out << " (position " << u["position"].dump() << ")";
     out << "\n";
   }
   Heading(out, "SMBIOS fields the driver changed");
-  for (const json& s : report.value("smbios_changes", json::array())) {
+  for (const json& s : Member(report, "smbios_changes", kNoItems)) {
     out << "  type " << Str(s, "type") << " handle " << Str(s, "handle") << "\n";
-    for (const json& c : s.value("changes", json::array())) {
+    for (const json& c : Member(s, "changes", kNoItems)) {
       out << "      " << Str(c, "field") << ": " << c["before"].dump() << " -> "
           << c["after"].dump() << "\n";
     }
@@ -120,9 +128,9 @@ void WriteIdentity(const json& report, std::ostream& out) {
 
 void WritePortSummary(const json& report, std::ostream& out) {
   Heading(out, "Port I/O");
-  const json& io = report.value("port_io", json::object());
+  const json& io = Member(report, "port_io", kNoMembers);
   out << "  " << Str(io, "accesses", "0") << " accesses\n";
-  for (const json& p : io.value("ports", json::array())) {
+  for (const json& p : Member(io, "ports", kNoItems)) {
     out << "  port " << Str(p, "port") << ": " << Str(p, "reads") << " reads, " << Str(p, "writes")
         << " writes\n";
   }
@@ -140,10 +148,10 @@ std::string Micro(const json& j, const char* key) {
 // callback and hook; a hook's time is part of its callback's.
 void WriteTiming(const json& report, std::ostream& out) {
   Heading(out, "Time per callback and hook");
-  const json& timing = report.value("timing", json::object());
+  const json& timing = Member(report, "timing", kNoMembers);
   out << "    simulated us       host us\n";
   std::string moment;
-  for (const json& c : timing.value("calls", json::array())) {
+  for (const json& c : Member(timing, "calls", kNoItems)) {
     if (Str(c, "moment") != moment) {
       moment = Str(c, "moment");
       out << "  [" << moment << "]\n";

@@ -85,6 +85,12 @@ void BM_BootDeadEc(benchmark::State& state) {
 }
 BENCHMARK(BM_BootDeadEc)->Unit(benchmark::kMillisecond);
 
+// Parsing the built-in profile, which every `platform-sim boot` without a profile file does.
+void BM_ParseDefaultProfile(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(profile::DefaultProfile());
+}
+BENCHMARK(BM_ParseDefaultProfile)->Unit(benchmark::kMicrosecond);
+
 // One port read through the architecture seam, as the driver's loops make them: a PM-timer read
 // (27,000 in a default boot's delays) and an EC status poll with no EC there (a dead-EC boot).
 void PortReads(benchmark::State& state, const profile::Profile& machine_profile, bool doubleword) {

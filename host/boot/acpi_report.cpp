@@ -6,6 +6,7 @@
 #include <string>
 
 #include "acpi/platform_nvs_area.h"
+#include "boot/json_object.h"
 #include "boot/report_builder.h"
 #include "core/firmware_id_strings.h"
 #include "core/platform/efi_guids.h"
@@ -77,15 +78,20 @@ json NvsFieldsSection(const std::vector<uint8_t>& area) {
       nonzero |= area[f.offset + i] != 0;
     }
     if (nonzero) {
-      fields.push_back({{"field", f.name},
-                        {"offset", HexByte(f.offset, 3)},
-                        {"bytes", Hex(area.data() + f.offset, f.width)}});
+      fields.push_back(JsonObject()
+                           .Add("bytes", Hex(area.data() + f.offset, f.width))
+                           .Add("field", f.name)
+                           .Add("offset", HexByte(f.offset, 3))
+                           .Take());
     }
   }
   for (size_t i = 0; i < area.size(); ++i) {
     if (!named[i] && area[i] != 0) {
-      fields.push_back(
-          {{"field", "unnamed"}, {"offset", HexByte(i, 3)}, {"bytes", Hex(&area[i], 1)}});
+      fields.push_back(JsonObject()
+                           .Add("bytes", Hex(&area[i], 1))
+                           .Add("field", "unnamed")
+                           .Add("offset", HexByte(i, 3))
+                           .Take());
     }
   }
   return fields;
@@ -117,9 +123,11 @@ json DsdtSection(Firmware& firmware) {
   json changed = json::array();
   for (size_t i = 0; i < after.size(); ++i) {
     if (after[i] != before[i]) {
-      changed.push_back({{"offset", HexByte(i, 4)},
-                         {"before", HexByte(before[i])},
-                         {"after", HexByte(after[i])}});
+      changed.push_back(JsonObject()
+                            .Add("after", HexByte(after[i]))
+                            .Add("before", HexByte(before[i]))
+                            .Add("offset", HexByte(i, 4))
+                            .Take());
     }
   }
   json dsdt = {
@@ -187,14 +195,20 @@ json DigestSection(Firmware& firmware) {
   size_t position = 0;
   for (const DigestItem& item : DigestItems(firmware)) {
     std::memcpy(&digest[position], item.bytes.data(), item.bytes.size());
-    items.push_back({{"item", item.name},
-                     {"first", position},
-                     {"last", position + item.bytes.size() - 1},
-                     {"bytes", Hex(item.bytes.data(), item.bytes.size())}});
+    items.push_back(JsonObject()
+                        .Add("bytes", Hex(item.bytes.data(), item.bytes.size()))
+                        .Add("first", position)
+                        .Add("item", item.name)
+                        .Add("last", position + item.bytes.size() - 1)
+                        .Take());
     position += item.bytes.size();
   }
   const uint32_t crc = static_cast<uint32_t>(crc32(0, digest.data(), digest.size()));
-  return {{"items", items}, {"length", position}, {"crc32", HexByte(crc, 8)}};
+  return JsonObject()
+      .Add("crc32", HexByte(crc, 8))
+      .Add("items", std::move(items))
+      .Add("length", position)
+      .Take();
 }
 
 json FacsSection(Firmware& firmware) {

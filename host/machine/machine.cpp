@@ -67,6 +67,7 @@ void Machine::Halt() {
 
 void Machine::StartDelay(DelaySpan::Kind kind) {
   delays_.Add({kind, clock_.ns, clock_.ns + kIoCostNs, 1});
+  last_delay_ = delays_.records().empty() ? nullptr : &delays_.back();
 }
 
 uint8_t Machine::PortRead(uint16_t port) {

@@ -172,12 +172,10 @@ class Machine {
   // Reads of one delay source a few accesses apart belong to one delay.
   void NoteDelayRead(DelaySpan::Kind kind) {
     constexpr uint64_t kSameDelayGapNs = 4 * kIoCostNs;
-    const std::vector<DelaySpan>& spans = delays_.records();
-    if (!spans.empty() && spans.back().kind == kind &&
-        clock_.ns <= spans.back().end_ns + kSameDelayGapNs) {
-      DelaySpan& last = delays_.back();
-      last.end_ns = clock_.ns + kIoCostNs;
-      ++last.reads;
+    DelaySpan* last = last_delay_;
+    if (last != nullptr && last->kind == kind && clock_.ns <= last->end_ns + kSameDelayGapNs) {
+      last->end_ns = clock_.ns + kIoCostNs;
+      ++last->reads;
       return;
     }
     StartDelay(kind);
@@ -204,6 +202,7 @@ class Machine {
   IndexDataRegisters index_registers_;
   BoundedLog<MemoryAccess> unmapped_;
   BoundedLog<DelaySpan> delays_;
+  DelaySpan* last_delay_ = nullptr;  // the latest record delays_ keeps, which a read may extend
   BoundedLog<MemoryAccess> pci_window_reads_;
   uint16_t ec_command_port_ = 0x6C;
   uint16_t ec_data_port_ = 0x68;

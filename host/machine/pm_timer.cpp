@@ -6,8 +6,7 @@ PmTimer::PmTimer(const SimClock& clock, const profile::PmTimer& timer)
     : clock_(clock),
       register_(timer.port),
       width_(timer.width == 24 ? 24 : 32),
-      mask_((uint64_t{1} << width_) - 1),
-      stuck_(timer.stuck) {}
+      mask_(timer.stuck ? 0 : (uint64_t{1} << width_) - 1) {}
 
 // ns * f / 10^9, exactly, in 64 bits; the reading carried forward starts here.
 uint64_t PmTimer::TicksFromScratch(uint64_t ns) const {

@@ -24,10 +24,7 @@ class PmTimer {
   unsigned width() const { return width_; }
   uint32_t Counter() const { return CounterAt(clock_.ns); }
   // The same, for the machine, which has the time at hand (`ns` is the clock's time).
-  uint32_t CounterAt(uint64_t ns) const {
-    if (stuck_) return 0;
-    return static_cast<uint32_t>(Ticks(ns) & mask_);
-  }
+  uint32_t CounterAt(uint64_t ns) const { return static_cast<uint32_t>(Ticks(ns) & mask_); }
   // Byte `lane` (0..3) of the counter, as read from port() + lane.
   uint8_t ReadCounterByte(unsigned lane) const {
     return static_cast<uint8_t>(Counter() >> (8 * lane));
@@ -43,9 +40,9 @@ class PmTimer {
   // ns * f that is not yet a whole tick (below 10^9), advanced by the ticks and remainder of the
   // step since, which are worked out again only when the step changes.
   uint64_t Ticks(uint64_t ns) const {
-    const uint64_t step = ns - reading_ns_;
-    if (ns < reading_ns_ || step >= kNsPerSecond) return TicksFromScratch(ns);
+    const uint64_t step = ns - reading_ns_;  // huge when time went back
     if (step != step_ns_) {
+      if (step >= kNsPerSecond) return TicksFromScratch(ns);
       step_ns_ = step;
       step_ticks_ = step * kFrequencyHz / kNsPerSecond;
       step_remainder_ = step * kFrequencyHz % kNsPerSecond;
@@ -63,8 +60,7 @@ class PmTimer {
   const SimClock& clock_;
   uint32_t register_ = 0;
   unsigned width_ = 32;
-  uint64_t mask_ = 0xFFFFFFFF;
-  bool stuck_ = false;
+  uint64_t mask_ = 0xFFFFFFFF;  // 0 for a stuck timer, which reads 0 for ever
   mutable uint64_t reading_ns_ = 0;
   mutable uint64_t reading_ticks_ = 0;
   mutable uint64_t reading_remainder_ = 0;

@@ -1,8 +1,13 @@
 #include "machine/legacy_segments.h"
 
 #include <algorithm>
+#include <new>
 
 namespace sim {
+
+LegacySegments::LegacySegments() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+  if (!bytes_) throw std::bad_alloc();
+}
 
 void LegacySegments::SetLocked(uint64_t start, uint64_t length, bool locked) {
   const uint64_t end = length > UINT64_MAX - start ? UINT64_MAX : start + length;

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
 
 #include "machine/bounded_log.h"
 
@@ -29,18 +32,27 @@ class LegacySegments {
   // Every byte of the range (clipped to the segments) is locked.
   bool IsRangeLocked(uint64_t start, uint64_t length) const;
 
+  LegacySegments();
+
   uint8_t Read(size_t offset) const { return bytes_[offset % kSize]; }
   // A write of `width` bytes at `offset` from a CPU access: the unlocked bytes are applied; if
   // any byte was locked the access is recorded.
   void Write(size_t offset, unsigned width, uint32_t value, uint64_t time_ns);
 
-  const std::array<uint8_t, kSize>& bytes() const { return bytes_; }
+  std::span<const uint8_t, kSize> bytes() const {
+    return std::span<const uint8_t, kSize>(bytes_.get(), kSize);
+  }
   const BoundedLog<BlockedWrite>& blocked_writes() const { return blocked_; }
 
  private:
   void SetLocked(uint64_t start, uint64_t length, bool locked);
 
-  std::array<uint8_t, kSize> bytes_{};
+  // Zeroed by calloc: a boot writes a few hundred bytes of the 128 KiB, and fresh zeroed memory
+  // is only paged in where it is touched.
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
   bool LockedAt(size_t offset) const { return (locked_[offset / 64] >> (offset % 64)) & 1; }
 
   // One bit per byte, 64 to a word, so that locking the 128 KiB is 2048 word writes.

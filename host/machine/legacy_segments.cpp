@@ -1,12 +1,20 @@
 #include "machine/legacy_segments.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <new>
 
 namespace sim {
 
-LegacySegments::LegacySegments() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
-  if (!bytes_) throw std::bad_alloc();
+LegacySegments::LegacySegments() {
+  void* bytes = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (bytes == MAP_FAILED) throw std::bad_alloc();
+  bytes_.reset(static_cast<uint8_t*>(bytes));
+}
+
+void LegacySegments::Unmap::operator()(uint8_t* bytes) const {
+  munmap(bytes, kSize);
 }
 
 void LegacySegments::SetLocked(uint64_t start, uint64_t length, bool locked) {

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
 
@@ -47,12 +46,12 @@ class LegacySegments {
  private:
   void SetLocked(uint64_t start, uint64_t length, bool locked);
 
-  // Zeroed by calloc: a boot writes a few hundred bytes of the 128 KiB, and fresh zeroed memory
-  // is only paged in where it is touched.
-  struct Free {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  // A private anonymous mapping: zeroed by the kernel and paged in only where a boot touches it
+  // (a few hundred bytes of the 128 KiB), where heap memory would be cleared in full.
+  struct Unmap {
+    void operator()(uint8_t* bytes) const;
   };
-  std::unique_ptr<uint8_t[], Free> bytes_;
+  std::unique_ptr<uint8_t[], Unmap> bytes_;
   bool LockedAt(size_t offset) const { return (locked_[offset / 64] >> (offset % 64)) & 1; }
 
   // One bit per byte, 64 to a word, so that locking the 128 KiB is 2048 word writes.

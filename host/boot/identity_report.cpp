@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "boot/json_object.h"
 #include "boot/smbios_update_log.h"
 #include "core/platform/efi_guids.h"
 #include "firmware/firmware.h"
@@ -73,30 +74,39 @@ std::vector<std::string> StringsOf(const SmbiosStructure& s) {
 
 // The value of a field as the report shows it: a string field's text (or null for no string),
 // else its bytes in hex; null when the structure is too short to hold it.
-json FieldValue(const SmbiosStructure& s, const FieldName& f) {
+json FieldValue(const SmbiosStructure& s, const std::vector<std::string>& strings,
+                const FieldName& f) {
   size_t width = f.width == 0 ? 1 : f.width;
   if (s.size() < 4 || f.offset + width > s[1]) return nullptr;
   if (f.width != 0) return Hex(s.data() + f.offset, width);
   uint8_t number = s[f.offset];
-  std::vector<std::string> strings = StringsOf(s);
   if (number == 0 || number > strings.size()) return nullptr;
   return strings[number - 1];
 }
 
+json Change(json field, json before, json after) {
+  return JsonObject()
+      .Add("after", std::move(after))
+      .Add("before", std::move(before))
+      .Add("field", std::move(field))
+      .Take();
+}
+
 json StructureChanges(const SmbiosStructure& before, const SmbiosStructure& after) {
   json changes = json::array();
+  const std::vector<std::string> was = StringsOf(before), now = StringsOf(after);
   for (const FieldName& f : kFields) {
     if (f.type != after[0]) continue;
-    json was = FieldValue(before, f), now = FieldValue(after, f);
-    if (was != now) changes.push_back({{"field", f.name}, {"before", was}, {"after", now}});
+    json old_value = FieldValue(before, was, f), new_value = FieldValue(after, now, f);
+    if (old_value != new_value) {
+      changes.push_back(Change(f.name, std::move(old_value), std::move(new_value)));
+    }
   }
   if (after[0] == 11) {
-    std::vector<std::string> was = StringsOf(before), now = StringsOf(after);
     for (size_t i = 0; i < now.size(); ++i) {
       if (i >= was.size() || was[i] != now[i]) {
-        changes.push_back({{"field", "String " + std::to_string(i + 1)},
-                           {"before", i < was.size() ? json(was[i]) : json(nullptr)},
-                           {"after", now[i]}});
+        changes.push_back(Change("String " + std::to_string(i + 1),
+                                 i < was.size() ? json(was[i]) : json(nullptr), now[i]));
       }
     }
   }
@@ -110,44 +120,48 @@ json SmbiosChanges(const ReportInputs& in) {
   const std::vector<SmbiosStructure>& after = in.firmware.smbios().Structures();
   for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
     if (after[i] == before[i] || after[i].size() < 4) continue;
-    out.push_back({{"position", i},
-                   {"type", after[i][0]},
-                   {"handle", HexByte(after[i][2] | after[i][3] << 8, 4)},
-                   {"size_before", before[i].size()},
-                   {"size_after", after[i].size()},
-                   {"changes", StructureChanges(before[i], after[i])}});
+    out.push_back(JsonObject()
+                      .Add("changes", StructureChanges(before[i], after[i]))
+                      .Add("handle", HexByte(after[i][2] | after[i][3] << 8, 4))
+                      .Add("position", i)
+                      .Add("size_after", after[i].size())
+                      .Add("size_before", before[i].size())
+                      .Add("type", after[i][0])
+                      .Take());
   }
   return out;
 }
 
 // Each update in the order the driver made it.
 json SmbiosUpdates(const ReportInputs& in) {
-  json out = json::array();
-  if (in.smbios_updates == nullptr) return out;
+  if (in.smbios_updates == nullptr) return json::array();
+  json out = JsonArray(in.smbios_updates->calls().size());
   for (const SmbiosUpdateCall& c : in.smbios_updates->calls()) {
     const bool text = c.mode == 1 || c.mode == 5;
     json value = nullptr;
-    if (c.has_value)
+    if (c.has_value) {
       value = text ? json(ReportText(c.value)) : json(Hex(c.value.data(), c.value.size()));
-    json call = {{"moment", c.moment},
-                 {"type", c.type},
-                 {"target", HexByte(c.target)},
-                 {"mode", c.mode},
-                 {"mode_name", SmbiosUpdateLog::ModeName(c.mode)},
-                 {"value", value},
-                 {"position", c.found ? json(c.position) : json(nullptr)},
-                 {"written", c.result == 0},
-                 {"result", SmbiosUpdateLog::ResultName(c.result)}};
-    if (c.value_truncated) call["value_truncated"] = true;
-    out.push_back(std::move(call));
+    }
+    JsonObject call;
+    call.Add("mode", c.mode)
+        .Add("mode_name", SmbiosUpdateLog::ModeName(c.mode))
+        .Add("moment", c.moment)
+        .Add("position", c.found ? json(c.position) : json(nullptr))
+        .Add("result", SmbiosUpdateLog::ResultName(c.result))
+        .Add("target", HexByte(c.target))
+        .Add("type", c.type)
+        .Add("value", std::move(value));
+    if (c.value_truncated) call.Add("value_truncated", true);
+    out.push_back(call.Add("written", c.result == 0).Take());
   }
   return out;
 }
 
 json SmbiosWrites(const ReportInputs& in) {
-  json out = json::array();
+  json out = JsonArray(in.firmware.smbios().writes().size());
   for (const SmbiosWrite& w : in.firmware.smbios().writes()) {
-    out.push_back({{"position", w.position}, {"type", w.type}, {"size", w.size}});
+    out.push_back(
+        JsonObject().Add("position", w.position).Add("size", w.size).Add("type", w.type).Take());
   }
   return out;
 }

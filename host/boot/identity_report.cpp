@@ -189,20 +189,22 @@ json BatteryRecord(const ReportInputs& in) {
     record.resize(size);
     in.firmware.variables().Get(kName, gOemVariableGuid, &attributes, &size, record.data());
   }
-  json out = {{"source", rebuilt ? "rebuilt" : "stored"}, {"stored", !record.empty()}};
-  if (record.size() >= 410) {
-    auto word = [&](size_t at) { return record[at] | record[at + 1] << 8; };
-    out["design_capacity_mah"] = word(2);
-    out["design_voltage_mv"] = word(4);
-    out["serial_number"] = HexByte(word(6), 4);
-    out["manufacture_date"] = HexByte(word(8), 4);
-    out["serial_date_text"] = Narrow(record, 10);
-    out["manufacturer"] = Narrow(record, 90);
-    out["device_name"] = Narrow(record, 170);
-    out["chemistry"] = Narrow(record, 250);
-    out["specification"] = Narrow(record, 330);
+  const bool decoded = record.size() >= 410;
+  auto word = [&](size_t at) { return record[at] | record[at + 1] << 8; };
+  JsonObject out;
+  if (decoded) {
+    out.Add("chemistry", Narrow(record, 250))
+        .Add("design_capacity_mah", word(2))
+        .Add("design_voltage_mv", word(4))
+        .Add("device_name", Narrow(record, 170))
+        .Add("manufacture_date", HexByte(word(8), 4))
+        .Add("manufacturer", Narrow(record, 90))
+        .Add("serial_date_text", Narrow(record, 10))
+        .Add("serial_number", HexByte(word(6), 4));
   }
-  return out;
+  out.Add("source", rebuilt ? "rebuilt" : "stored");
+  if (decoded) out.Add("specification", Narrow(record, 330));
+  return out.Add("stored", !record.empty()).Take();
 }
 
 json LegacyArea(const ReportInputs& in) {
@@ -215,28 +217,34 @@ json LegacyArea(const ReportInputs& in) {
   }
   json refused = json::array();
   for (const BlockedWrite& w : segments.blocked_writes().records()) {
-    refused.push_back({{"address", HexByte(w.address, 5)},
-                       {"width", w.width},
-                       {"value", HexByte(w.value, 2 * w.width)}});
+    refused.push_back(JsonObject()
+                          .Add("address", HexByte(w.address, 5))
+                          .Add("value", HexByte(w.value, 2 * w.width))
+                          .Add("width", w.width)
+                          .Take());
   }
   json calls = json::array();
   if (const LegacyRegion* region = in.firmware.legacy_region()) {
     static const char* kKinds[] = {"Lock", "BootLock", "UnLock", "Decode"};
     for (const LegacyRegionCall& c : region->calls()) {
-      calls.push_back({{"call", kKinds[static_cast<int>(c.kind)]},
-                       {"start", HexByte(c.start, 5)},
-                       {"length", HexByte(c.length, 5)},
-                       {"status", StatusText(c.status)}});
+      calls.push_back(JsonObject()
+                          .Add("call", kKinds[static_cast<int>(c.kind)])
+                          .Add("length", HexByte(c.length, 5))
+                          .Add("start", HexByte(c.start, 5))
+                          .Add("status", StatusText(c.status))
+                          .Take());
     }
   }
-  return {{"top_hex", Hex(segments.bytes().data() + top, 64)},
-          {"top_text", text},
-          {"e_segment_locked", segments.IsRangeLocked(0xE0000, 0x10000)},
-          {"f_segment_locked", segments.IsRangeLocked(0xF0000, 0x10000)},
-          {"id_area_locked", segments.IsRangeLocked(0xFFFC0, 0x40)},
-          {"refused_writes", refused},
-          {"refused_write_count", segments.blocked_writes().total()},
-          {"protocol_calls", calls}};
+  return JsonObject()
+      .Add("e_segment_locked", segments.IsRangeLocked(0xE0000, 0x10000))
+      .Add("f_segment_locked", segments.IsRangeLocked(0xF0000, 0x10000))
+      .Add("id_area_locked", segments.IsRangeLocked(0xFFFC0, 0x40))
+      .Add("protocol_calls", std::move(calls))
+      .Add("refused_write_count", segments.blocked_writes().total())
+      .Add("refused_writes", std::move(refused))
+      .Add("top_hex", Hex(segments.bytes().data() + top, 64))
+      .Add("top_text", text)
+      .Take();
 }
 
 }  // namespace

@@ -14,6 +14,22 @@ enum SMBIOS_UPDATE_MODE : UINT64 {
   SmbiosUpdate8Bytes = 6,     // target: offset
 };
 
+// Width of the field that a mode writes, 0 for the string modes and unknown modes.
+constexpr UINTN SmbiosUpdateFieldWidth(UINT64 Mode) {
+  switch (Mode) {
+    case SmbiosUpdateByte:
+      return 1;
+    case SmbiosUpdateWord:
+      return 2;
+    case SmbiosUpdate8Bytes:
+      return 8;
+    case SmbiosUpdate16Bytes:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
 // Room that one edit may add to a structure, and the longest part of a structure that may follow
 // an edited string.
 constexpr UINTN SMBIOS_EDIT_GROWTH = 256;

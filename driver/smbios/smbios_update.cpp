@@ -37,22 +37,6 @@ SMBIOS_UPDATE_RESULT ReplaceString(UINT8* Work, UINT16* Size, UINTN Position, UI
   return SmbiosUpdateWritten;
 }
 
-// Width of the field that a mode writes, 0 for the string modes and unknown modes.
-UINTN FieldWidth(UINT64 Mode) {
-  switch (Mode) {
-    case SmbiosUpdateByte:
-      return 1;
-    case SmbiosUpdateWord:
-      return 2;
-    case SmbiosUpdate8Bytes:
-      return 8;
-    case SmbiosUpdate16Bytes:
-      return 16;
-    default:
-      return 0;
-  }
-}
-
 // A field the editor may write: inside the formatted area and not in the header (type, length,
 // handle), so that the structure keeps its shape.
 BOOLEAN IsWritableField(const UINT8* Work, UINTN Offset, UINTN Width) {
@@ -64,7 +48,7 @@ SMBIOS_UPDATE_RESULT ApplyEdit(UINT8* Work, UINT16* Size, UINT8 Target, const VO
   const CHAR8* Text = static_cast<const CHAR8*>(Data);
   UINTN Position = 0;
   UINTN OldLength = 0;
-  if (UINTN Width = FieldWidth(Mode); Width != 0) {
+  if (UINTN Width = SmbiosUpdateFieldWidth(Mode); Width != 0) {
     if (Data == nullptr) {
       return SmbiosUpdateNoData;
     }

@@ -9,22 +9,6 @@
 namespace sim {
 namespace {
 
-// Bytes of the field a mode writes; 0 for the string modes and for modes the editor ignores.
-size_t FieldWidth(uint64_t mode) {
-  switch (mode) {
-    case SmbiosUpdateByte:
-      return 1;
-    case SmbiosUpdateWord:
-      return 2;
-    case SmbiosUpdate16Bytes:
-      return 16;
-    case SmbiosUpdate8Bytes:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 bool IsStringMode(uint64_t mode) {
   return mode == SmbiosUpdateString || mode == SmbiosUpdateOemString;
 }
@@ -51,13 +35,14 @@ void SmbiosUpdateLog::Capture() {
   call.position = record.Position;
   call.result = record.Result;
   const auto* data = static_cast<const uint8_t*>(record.Data);
-  call.has_value = data != nullptr && (IsStringMode(record.Mode) || FieldWidth(record.Mode) != 0);
+  call.has_value =
+      data != nullptr && (IsStringMode(record.Mode) || SmbiosUpdateFieldWidth(record.Mode) != 0);
   if (call.has_value && IsStringMode(record.Mode)) {
     const size_t length = strnlen(reinterpret_cast<const char*>(data), kMaxText + 1);
     call.value_truncated = length > kMaxText;
     call.value.assign(data, data + std::min(length, kMaxText));
   } else if (call.has_value) {
-    call.value.assign(data, data + FieldWidth(record.Mode));
+    call.value.assign(data, data + SmbiosUpdateFieldWidth(record.Mode));
   }
   calls_.push_back(std::move(call));
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr EFI_GUID gPlatformAdapterVariableGuid = {
-    0x7A3C6E52, 0x9B41, 0x4D0F, {0xA8, 0xE3, 0x51, 0xC2, 0xD9, 0x4B, 0x06, 0xF7}};
 constexpr UINTN MAX_FADTS = 4;
 constexpr UINTN FACT_SIZE = 28;
 

@@ -7,6 +7,10 @@
 
 typedef EFI_STATUS (*ADAPTER_PIECE)(VOID);
 
+// The vendor GUID of the adapter's own test variables ("TestDsdt", "AcpiTableFacts").
+inline constexpr EFI_GUID gPlatformAdapterVariableGuid = {
+    0x7A3C6E52, 0x9B41, 0x4D0F, {0xA8, 0xE3, 0x51, 0xC2, 0xD9, 0x4B, 0x06, 0xF7}};
+
 // The null-terminated list of pieces, run in order by the entry point.
 extern const ADAPTER_PIECE AdapterPieces[];
 

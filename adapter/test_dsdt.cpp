@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr EFI_GUID gPlatformAdapterVariableGuid = {
-    0x7A3C6E52, 0x9B41, 0x4D0F, {0xA8, 0xE3, 0x51, 0xC2, 0xD9, 0x4B, 0x06, 0xF7}};
 constexpr UINT32 DSDT_SIGNATURE = AcpiSignature('D', 'S', 'D', 'T');
 
 // The DSDT the first FADT the SDT protocol lists names.

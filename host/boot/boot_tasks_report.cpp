@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "boot/report_builder.h"
+#include "core/platform/efi_guids.h"
 #include "firmware/firmware.h"
 #include "firmware/guid.h"
 #include "machine/machine.h"
@@ -14,17 +15,6 @@ namespace sim {
 namespace {
 
 using nlohmann::json;
-
-constexpr EFI_GUID kGlobalGuid = {
-    0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
-constexpr EFI_GUID kNvsPointerGuid = {
-    0x0A602C5B, 0x05A0, 0x40C4, {0x91, 0x81, 0xED, 0xCD, 0x89, 0x1D, 0x00, 0x13}};
-constexpr EFI_GUID kUsbIoGuid = {
-    0x2B2F68D6, 0x0CD2, 0x44CF, {0x8E, 0x8B, 0xBB, 0xA2, 0x0B, 0x1B, 0x5B, 0x75}};
-constexpr EFI_GUID kOptVarGuid = {
-    0x1BAD711C, 0xD451, 0x4241, {0xB1, 0xF3, 0x85, 0x31, 0x81, 0x5E, 0x0C, 0x7A}};
-constexpr EFI_GUID kSysCfgGuid = {
-    0x53FD8004, 0x5C72, 0x47DF, {0xB3, 0x8F, 0xB1, 0xE2, 0x39, 0x65, 0xA8, 0x09}};
 
 // The fields of the platform NVS area that the ready-to-boot work fills, as the ACPI control
 // methods read them.
@@ -58,7 +48,7 @@ std::optional<std::vector<uint8_t>> StoredVariable(const ReportInputs& in,
 }
 
 json NvsSection(const ReportInputs& in) {
-  const auto pointer = StoredVariable(in, u"GNVS_PTR", kNvsPointerGuid);
+  const auto pointer = StoredVariable(in, u"GNVS_PTR", gNvsPointerVariableGuid);
   if (!pointer || pointer->size() != 4) return nullptr;
   uint32_t address = 0;
   std::memcpy(&address, pointer->data(), 4);
@@ -139,11 +129,11 @@ std::string UsbIdText(const std::vector<uint8_t>& id) {
 
 // Which module kinds "OEMDeviceStatus" asked for, and how each was answered in this signal.
 json Detections(const ReportInputs& in, const Window& w) {
-  const auto requests = StoredVariable(in, u"OEMDeviceStatus", kGlobalGuid);
+  const auto requests = StoredVariable(in, u"OEMDeviceStatus", gEfiGlobalVariableGuid);
   auto asked = [&](size_t byte) {
     return requests && requests->size() > byte && requests->size() <= 8 && (*requests)[byte] != 0;
   };
-  const size_t usb_searches = Searches(in, w, kUsbIoGuid);
+  const size_t usb_searches = Searches(in, w, gEfiUsbIoProtocolGuid);
   const size_t bridge_reads = WlanBridgeReads(in, w);
   json out = json::object();
   out["usb_searches"] = usb_searches;
@@ -231,7 +221,7 @@ json SystemConfig(const ReportInputs& in, const Window& w) {
   const auto measured = WrittenIn(in, w, u"MSysCfg");
   if (!measured) return out;
   out["msyscfg"] = RecordFields(*measured);
-  const auto stored = StoredVariable(in, u"SysCfg", kSysCfgGuid);
+  const auto stored = StoredVariable(in, u"SysCfg", gSysCfgGuid);
   std::vector<uint8_t> base(100, 0);
   if (stored) std::copy_n(stored->begin(), std::min<size_t>(stored->size(), 100), base.begin());
   out["syscfg"] = stored ? RecordFields(base) : json("none");
@@ -265,7 +255,7 @@ json ReadyToBootSection(const ReportInputs& in) {
                     (static_cast<uint32_t>(cmos[0x7C]) << 24);
   json out = {
       {"signals", signals}, {"cmos_presence", presence}, {"cmos_marker", HexByte(marker, 8)}};
-  if (const auto optvar = StoredVariable(in, u"OptVar", kOptVarGuid)) {
+  if (const auto optvar = StoredVariable(in, u"OptVar", gOptVarGuid)) {
     out["optvar"] = Hex(optvar->data(), optvar->size());
   }
   return out;

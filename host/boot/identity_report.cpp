@@ -137,10 +137,10 @@ json SmbiosUpdates(const ReportInputs& in) {
   if (in.smbios_updates == nullptr) return json::array();
   json out = JsonArray(in.smbios_updates->calls().size());
   for (const SmbiosUpdateCall& c : in.smbios_updates->calls()) {
-    const bool text = c.mode == 1 || c.mode == 5;
     json value = nullptr;
     if (c.has_value) {
-      value = text ? json(ReportText(c.value)) : json(Hex(c.value.data(), c.value.size()));
+      value = SmbiosUpdateLog::IsTextMode(c.mode) ? json(ReportText(c.value))
+                                                  : json(Hex(c.value.data(), c.value.size()));
     }
     JsonObject call;
     call.Add("mode", c.mode)

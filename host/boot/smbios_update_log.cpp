@@ -7,13 +7,6 @@
 #include "smbios/smbios_editor.h"
 
 namespace sim {
-namespace {
-
-bool IsStringMode(uint64_t mode) {
-  return mode == SmbiosUpdateString || mode == SmbiosUpdateOemString;
-}
-
-}  // namespace
 
 SmbiosUpdateLog::SmbiosUpdateLog(const DriverModule& module, HookTrace& trace)
     : trace_(trace), record_(module.DataNamed("gSmbiosLastUpdate")) {
@@ -36,8 +29,8 @@ void SmbiosUpdateLog::Capture() {
   call.result = record.Result;
   const auto* data = static_cast<const uint8_t*>(record.Data);
   call.has_value =
-      data != nullptr && (IsStringMode(record.Mode) || SmbiosUpdateFieldWidth(record.Mode) != 0);
-  if (call.has_value && IsStringMode(record.Mode)) {
+      data != nullptr && (IsTextMode(record.Mode) || SmbiosUpdateFieldWidth(record.Mode) != 0);
+  if (call.has_value && IsTextMode(record.Mode)) {
     const size_t length = strnlen(reinterpret_cast<const char*>(data), kMaxText + 1);
     call.value_truncated = length > kMaxText;
     call.value.assign(data, data + std::min(length, kMaxText));
@@ -45,6 +38,10 @@ void SmbiosUpdateLog::Capture() {
     call.value.assign(data, data + SmbiosUpdateFieldWidth(record.Mode));
   }
   calls_.push_back(std::move(call));
+}
+
+bool SmbiosUpdateLog::IsTextMode(uint64_t mode) {
+  return mode == SmbiosUpdateString || mode == SmbiosUpdateOemString;
 }
 
 const char* SmbiosUpdateLog::ModeName(uint64_t mode) {

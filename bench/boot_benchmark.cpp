@@ -19,7 +19,8 @@
 
 #include "boot/boot_runner.h"
 #include "boot/driver_module.h"
-#include "boot/machine_sweep.h"
+#include "report/report_json.h"
+#include "sweep/machine_sweep.h"
 #include "core/platform/arch.h"
 #include "machine/machine.h"
 #include "profile/profile.h"
@@ -32,23 +33,34 @@ std::string SourcePath(const std::string& relative) {
   return std::string(PD_SOURCE_DIR) + "/" + relative;
 }
 
-void BootProfile(benchmark::State& state, const profile::Profile& machine, bool full_report) {
+enum class Output { kNone, kRecord, kJson };
+
+void BootProfile(benchmark::State& state, const profile::Profile& machine, Output output) {
   sim::DriverModule module(sim::DefaultDriverModulePath());
   for (auto _ : state) {
     sim::BootState boot_state;
-    benchmark::DoNotOptimize(sim::RunOneBoot(module, machine, 1, boot_state, nullptr, full_report));
+    const sim::BootRecord record =
+        sim::RunOneBoot(module, machine, 1, boot_state, nullptr, output != Output::kNone);
+    if (output == Output::kJson) benchmark::DoNotOptimize(sim::ReportJson(record));
+    benchmark::DoNotOptimize(record);
   }
 }
 
-// What the command-line tool does per boot: the boot and its full report.
+// What the command-line tool does per boot: the boot, its record and the JSON report.
 void BM_BootDefaultProfile(benchmark::State& state) {
-  BootProfile(state, profile::DefaultProfile(), true);
+  BootProfile(state, profile::DefaultProfile(), Output::kJson);
 }
 BENCHMARK(BM_BootDefaultProfile)->Unit(benchmark::kMicrosecond);
 
+// The boot and its record, without a report.
+void BM_BootDefaultProfileRecord(benchmark::State& state) {
+  BootProfile(state, profile::DefaultProfile(), Output::kRecord);
+}
+BENCHMARK(BM_BootDefaultProfileRecord)->Unit(benchmark::kMicrosecond);
+
 // The boot alone.
 void BM_BootDefaultProfileNoReport(benchmark::State& state) {
-  BootProfile(state, profile::DefaultProfile(), false);
+  BootProfile(state, profile::DefaultProfile(), Output::kNone);
 }
 BENCHMARK(BM_BootDefaultProfileNoReport)->Unit(benchmark::kMicrosecond);
 
@@ -59,7 +71,7 @@ void BM_BootDefaultProfileWarmState(benchmark::State& state) {
   sim::BootState boot_state;
   sim::RunOneBoot(module, machine, 1, boot_state);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(sim::RunOneBoot(module, machine, 2, boot_state));
+    benchmark::DoNotOptimize(sim::ReportJson(sim::RunOneBoot(module, machine, 2, boot_state)));
   }
 }
 BENCHMARK(BM_BootDefaultProfileWarmState)->Unit(benchmark::kMicrosecond);
@@ -72,11 +84,10 @@ void BM_BootDeadEc(benchmark::State& state) {
   uint64_t polls = 0;
   for (auto _ : state) {
     sim::BootState boot_state;
-    const nlohmann::json report = sim::RunOneBoot(module, machine, 1, boot_state);
+    const sim::BootRecord record = sim::RunOneBoot(module, machine, 1, boot_state);
+    benchmark::DoNotOptimize(sim::ReportJson(record));
     polls = 0;
-    for (const nlohmann::json& port : report["port_io"]["ports"]) {
-      polls = std::max<uint64_t>(polls, port["reads"].get<uint64_t>());
-    }
+    for (const sim::PortCount& port : record.port_io.ports) polls = std::max(polls, port.reads);
   }
   state.counters["polls"] = static_cast<double>(polls);
   state.counters["per_poll"] =

@@ -12,7 +12,8 @@
 #include <string_view>
 
 #include "boot/boot_runner.h"
-#include "boot/text_report.h"
+#include "report/report_json.h"
+#include "report/text_report.h"
 #include "profile/profile.h"
 
 namespace {
@@ -38,15 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   sim::BootState state;
   for (int boot = 1; boot <= 2; ++boot) {
-    nlohmann::json report;
+    sim::BootRecord record;
     try {
-      report = sim::RunOneBoot(Module(), machine, boot, state);
+      record = sim::RunOneBoot(Module(), machine, boot, state);
     } catch (const std::runtime_error&) {
       return 0;  // refused with a message naming the file or key, as the tool reports it
     }
-    (void)report.dump();
+    (void)sim::ReportJson(record);
     std::ostringstream rendered;
-    sim::WriteTextReport(report, rendered);
+    sim::WriteTextReport(record, rendered);
   }
   // What the boots left is a state the state file holds exactly.
   const std::vector<uint8_t> saved = state.Serialize();

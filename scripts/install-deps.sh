@@ -9,6 +9,7 @@ packages=(
   libclang-rt-dev           # the fuzz build: libFuzzer and the sanitizer runtimes for clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev zlib1g-dev
+  rapidjson-dev             # the reports written straight from the boot record
   libexpat1-dev             # the timeline test parses the SVG picture
   acpica-tools dmidecode    # interoperation tests: iasl and dmidecode
   qemu-system-x86 ovmf      # interoperation test: the image loaded by real firmware

@@ -3,7 +3,8 @@
 #include <iostream>
 
 #include "boot/boot_session.h"
-#include "boot/report_diff.h"
+#include "report/report_diff.h"
+#include "report/report_json.h"
 #include "profile/profile.h"
 #include "support/read_file.h"
 
@@ -23,7 +24,7 @@ namespace {
 constexpr size_t kMaxReportBytes = 256 << 20;
 
 // A report file (JSON, one boot's report or the first of several), or a profile booted once.
-nlohmann::json ReportOf(const std::string& file, const std::string& module) {
+nlohmann::json ReportOf(const std::string& file, const std::string& module, bool timing) {
   if (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0) {
     nlohmann::json report;
     try {
@@ -39,14 +40,16 @@ nlohmann::json ReportOf(const std::string& file, const std::string& module) {
   }
   sim::SessionOptions options;
   options.module_path = module;
-  return sim::RunBootSession(profile::LoadProfile(file), options)[0];
+  const sim::BootRecord record = sim::RunBootSession(profile::LoadProfile(file), options)[0];
+  return nlohmann::json::parse(sim::ReportJson(record, {timing}));
 }
 
 }  // namespace
 
 int RunDiffCommand(const DiffArgs& args) {
-  sim::ReportDiff diff = sim::DiffReports(ReportOf(args.a, args.module),
-                                          ReportOf(args.b, args.module), args.with_timing);
+  sim::ReportDiff diff =
+      sim::DiffReports(ReportOf(args.a, args.module, args.with_timing),
+                       ReportOf(args.b, args.module, args.with_timing), args.with_timing);
   diff.a_name = args.a;
   diff.b_name = args.b;
   if (args.json) {

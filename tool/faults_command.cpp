@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "boot/fault_sweep.h"
+#include "sweep/fault_sweep.h"
 #include "profile/profile.h"
 
 CLI::App* AddFaultsCommand(CLI::App& app, FaultsArgs& args) {

@@ -6,11 +6,12 @@
 #include <iostream>
 
 #include "boot/boot_session.h"
-#include "boot/json_writer.h"
 #include "diff_command.h"
+#include "report/dump_writer.h"
+#include "report/report_json.h"
+#include "report/text_report.h"
 #include "faults_command.h"
 #include "sweep_command.h"
-#include "boot/text_report.h"
 #include "profile/profile.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 struct BootArgs {
   std::string profile_file;
   bool json = false;
+  bool timing = false;
   std::string state_dir;
   int boots = 1;
   std::string out_dir;
@@ -30,19 +32,21 @@ int RunBoot(const BootArgs& args) {
   sim::SessionOptions options;
   options.boots = args.boots;
   if (!args.state_dir.empty()) options.state_dir = args.state_dir;
-  if (!args.out_dir.empty()) options.out_dir = args.out_dir;
   if (!args.module.empty()) options.module_path = args.module;
   // Each report is written as its boot ends. Several JSON reports make one array, written
   // element by element the way a whole array would be.
   bool first = true;
-  sim::RunBootSession(machine, options, [&](const nlohmann::json& report) {
+  const sim::JsonOptions view{args.timing};
+  sim::RunBootSession(machine, options, [&](const sim::BootRecord& record) {
+    if (!args.out_dir.empty()) {
+      sim::WriteBootFiles(record, {args.out_dir, args.boots > 1}, view);
+    }
     if (!args.json) {
-      sim::WriteTextReport(report, std::cout);
+      sim::WriteTextReport(record, std::cout, view);
     } else if (args.boots == 1) {
-      std::cout << report.dump(2) << "\n";
+      std::cout << sim::ReportJson(record, view) << "\n";
     } else {
-      std::cout << (first ? "[\n  " : ",\n  ");
-      sim::WriteIndentedJson(report, 2, std::cout);
+      std::cout << (first ? "[\n  " : ",\n  ") << sim::ReportJson(record, view, 2);
     }
     first = false;
     std::cout.flush();
@@ -74,6 +78,8 @@ int main(int argc, char** argv) {
   CLI::App* boot = app.add_subcommand("boot", "boot a profile (the built-in default without one)");
   boot->add_option("profile", args.profile_file, "machine profile (TOML)");
   boot->add_flag("--json", args.json, "print the report as JSON");
+  boot->add_flag("--timing", args.timing,
+                 "add host times to the report (they differ from run to run)");
   boot->add_option("--state", args.state_dir,
                    "keep non-volatile variables and CMOS in this folder between runs");
   boot->add_option("--boots", args.boots, "boots in a row on one state")

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <thread>
 
-#include "boot/machine_sweep.h"
+#include "sweep/machine_sweep.h"
 #include "profile/profile.h"
 
 CLI::App* AddSweepCommand(CLI::App& app, SweepArgs& args) {

@@ -5,7 +5,7 @@
 
 #include "boot/hook_trace.h"
 #include "boot/smbios_update_log.h"
-#include "boot/report_builder.h"
+#include "boot/record_builder.h"
 #include "core/platform/arch.h"
 #include "firmware/firmware.h"
 #include "machine/machine.h"
@@ -77,8 +77,8 @@ void ReplayMoments(const profile::Profile& machine, Firmware& firmware, HookTrac
 
 }  // namespace
 
-nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine, int boot_number,
-                          BootState& state, BootInspector* inspector, bool full_report) {
+BootRecord RunOneBoot(DriverModule& module, const profile::Profile& machine, int boot_number,
+                      BootState& state, BootInspector* inspector, bool full_report) {
   module.Reset();
   Machine board(machine, boot_number);
   if (state.cmos) {
@@ -126,21 +126,30 @@ nlohmann::json RunOneBoot(DriverModule& module, const profile::Profile& machine,
                                                  .count());
   board.SetHaltHandler(nullptr, nullptr);
 
-  ReportInputs inputs{machine,     boot_number,  module,      firmware, board,  trace,
+  RecordInputs inputs{machine,     boot_number,  module,      firmware, board,  trace,
                       cmos_before, entry_status, halt.halted, spent_ns, host_ns};
   inputs.smbios_before = &smbios_before;
   inputs.smbios_updates = &smbios_updates;
-  nlohmann::json report = full_report ? BuildReport(inputs)
-                                      : nlohmann::json{{"entry_status", StatusText(entry_status)},
-                                                       {"halted", halt.halted},
-                                                       {"time_us", spent_ns / 1000}};
+  BootRecord record;
+  if (full_report) {
+    record = BuildRecord(inputs);
+  } else {
+    record.machine = machine.name;
+    record.profile = machine.source;
+    record.boot = boot_number;
+    record.entry_status = entry_status;
+    record.halted = halt.halted;
+    record.sim_ns = spent_ns;
+    record.host_ns = host_ns;
+    record.full = false;
+  }
   if (inspector != nullptr) {
     inspector->AfterBoot(firmware, board);
   }
   state.variables = firmware.variables();
   state.cmos = board.CmosBytes();
   Machine::SetCurrent(nullptr);
-  return report;
+  return record;
 }
 
 }  // namespace sim

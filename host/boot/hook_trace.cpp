@@ -61,6 +61,7 @@ void HookTrace::Finish() {
 
 void HookTrace::Open(TraceRecord record, const void* function) {
   record.depth = static_cast<int>(open_.size());
+  record.moment_index = moments_.empty() ? 0 : moments_.size() - 1;
   record.sim_start_ns = record.sim_end_ns = SimNow();
   records_.push_back(std::move(record));
   open_.push_back({function, records_.size() - 1, HostNowNs()});

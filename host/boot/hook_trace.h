@@ -22,6 +22,7 @@ struct TraceRecord {
   int index = 0;     // for hooks: 1-based index in that list
   uint64_t tpl = 0;  // task priority level the call ran at
   int depth = 0;     // calls of this trace it ran inside (a hook inside its callback: 1)
+  size_t moment_index = 0;    // which of the trace's moments it ran in
   uint64_t sim_start_ns = 0;  // simulated firmware time at entry
   uint64_t sim_end_ns = 0;    // and at return (or when the boot ended, for a call that never did)
   uint64_t host_ns = 0;       // host time from entry to return

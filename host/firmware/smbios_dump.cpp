@@ -129,13 +129,17 @@ void SmbiosStore::LoadDumpBytes(const std::vector<uint8_t>& b, const std::filesy
 }
 
 std::vector<uint8_t> SmbiosStore::DumpBytes() const {
+  return SmbiosDumpBytes(structures_, entry_point_);
+}
+
+std::vector<uint8_t> SmbiosDumpBytes(const std::vector<SmbiosStructure>& structures_,
+                                     const SmbiosStore::EntryPointForm& form) {
   size_t table = 0, largest = 0;
   for (const auto& s : structures_) {
     table += s.size();
     largest = std::max(largest, s.size());
   }
   std::vector<uint8_t> b(kTableOffset, 0);
-  const EntryPointForm& form = entry_point_;
   if (form.v3) {
     if (table > 0xFFFFFFFFu)
       throw std::runtime_error("SMBIOS table too large for a 3.x entry point");

@@ -80,4 +80,8 @@ class SmbiosStore {
   std::vector<SmbiosWrite> writes_;
 };
 
+// A table as `dmidecode --dump-bin` writes it, with the given entry point (see WriteDump).
+std::vector<uint8_t> SmbiosDumpBytes(const std::vector<SmbiosStructure>& structures,
+                                     const SmbiosStore::EntryPointForm& form);
+
 }  // namespace sim

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "boot/boot_session.h"
+#include "report/dump_writer.h"
 #include "profile/profile.h"
 #include "run_command.h"
 
@@ -28,9 +29,8 @@ std::string BootAndDecode(const profile::Profile& machine, std::vector<uint8_t>*
   char dir_template[] = "/tmp/pd-dmi-identity-XXXXXX";
   EXPECT_NE(mkdtemp(dir_template), nullptr);
   fs::path dir = dir_template;
-  sim::SessionOptions options;
-  options.out_dir = dir;
-  sim::RunBootSession(machine, options);
+  sim::RunBootSession(machine, {},
+                      [&](const sim::BootRecord& r) { sim::WriteBootFiles(r, {dir}); });
   fs::path file = dir / "smbios.bin";
   if (dump != nullptr) {
     std::ifstream in(file, std::ios::binary);

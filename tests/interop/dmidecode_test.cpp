@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "boot/boot_session.h"
+#include "report/dump_writer.h"
+#include "report/report_json.h"
 #include "profile/profile.h"
 #include "run_command.h"
 
@@ -23,9 +27,10 @@ class DmidecodeTest : public ::testing::Test {
     char dir_template[] = "/tmp/pd-dmidecode-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     dir_ = dir_template;
-    sim::SessionOptions options;
-    options.out_dir = dir_;
-    report_ = sim::RunBootSession(profile::DefaultProfile(), options)[0];
+    sim::RunBootSession(profile::DefaultProfile(), {}, [&](const sim::BootRecord& r) {
+      sim::WriteBootFiles(r, {dir_});
+      report_ = nlohmann::json::parse(sim::ReportJson(r));
+    });
     dump_ = (dir_ / "smbios.bin").string();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

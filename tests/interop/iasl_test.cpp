@@ -10,7 +10,11 @@
 #include <iterator>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "boot/boot_session.h"
+#include "report/dump_writer.h"
+#include "report/report_json.h"
 #include "profile/profile.h"
 #include "run_command.h"
 
@@ -29,9 +33,11 @@ Disassembly BootAndDisassemble(const profile::Profile& machine) {
   char dir_template[] = "/tmp/pd-iasl-XXXXXX";
   EXPECT_NE(mkdtemp(dir_template), nullptr);
   const std::filesystem::path dir = dir_template;
-  sim::SessionOptions options;
-  options.out_dir = dir;
-  const nlohmann::json report = sim::RunBootSession(machine, options)[0];
+  nlohmann::json report;
+  sim::RunBootSession(machine, {}, [&](const sim::BootRecord& r) {
+    sim::WriteBootFiles(r, {dir});
+    report = nlohmann::json::parse(sim::ReportJson(r));
+  });
   Disassembly d;
   d.gnvs_ptr = report["acpi"]["gnvs_ptr"].get<std::string>();
   d.messages = RunCommand("cd '" + dir.string() + "' && iasl -d dsdt.aml 2>&1", &d.status);

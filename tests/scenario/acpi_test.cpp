@@ -67,19 +67,21 @@ TEST(AcpiBoot, FacsCopiesReceiveTheDigestOncePerReference) {
   struct Case {
     const char* file;
     std::vector<uint32_t> times;
+    bool digest;  // computed: the trigger came with the ACPI support protocol there
   };
   const Case cases[] = {
-      {"default.toml", {2}},           // 1.0b FIRMWARE_CTRL and newer X_FIRMWARE_CTRL
-      {"acpi-shared-facs.toml", {2}},  // both FIRMWARE_CTRL
-      {"acpi-two-facs.toml", {1, 1}},
-      {"acpi-table-gap.toml", {1}},  // the newer FADT lies after the gap
-      {"acpi-no-fadt.toml", {0}},
-      {"acpi-no-support.toml", {0}},
+      {"default.toml", {2}, true},           // 1.0b FIRMWARE_CTRL and newer X_FIRMWARE_CTRL
+      {"acpi-shared-facs.toml", {2}, true},  // both FIRMWARE_CTRL
+      {"acpi-two-facs.toml", {1, 1}, true},
+      {"acpi-table-gap.toml", {1}, true},  // the newer FADT lies after the gap
+      {"acpi-no-fadt.toml", {0}, true},
+      {"acpi-no-support.toml", {0}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const json acpi = AcpiOf(c.file);
-    const uint32_t crc = Hex32(acpi["digest"]["crc32"]);
+    ASSERT_EQ(acpi.contains("digest"), c.digest);
+    const uint32_t crc = c.digest ? Hex32(acpi["digest"]["crc32"]) : 0;
     ASSERT_EQ(acpi["facs"].size(), c.times.size());
     for (size_t i = 0; i < c.times.size(); ++i) {
       EXPECT_EQ(Hex32(acpi["facs"][i]["added"]), c.times[i] * crc) << "FACS " << i + 1;
@@ -123,6 +125,47 @@ TEST(AcpiBoot, FailedNvsAllocationTouchesNoMemory) {
   EXPECT_TRUE(acpi["dsdt"]["bytes_changed"].empty());
   EXPECT_EQ(Hex32(acpi["facs"][0]["added"]), 2 * Hex32(acpi["digest"]["crc32"]));
   EXPECT_TRUE(report["leaks"].empty());
+}
+
+}  // namespace
+}  // namespace scenario
+
+namespace scenario {
+namespace {
+
+// A DSDT that sits in a larger buffer: the report, the dump and the sum are those of the table
+// its Length gives, which the driver patched and checksummed.
+TEST(AcpiBoot, ADsdtIsItsLengthNotItsBuffer) {
+  profile::Profile machine = profile::DefaultProfile();
+  const size_t length = machine.acpi.dsdt.size();
+  machine.acpi.dsdt.push_back(0x5A);  // a byte after the table
+  const json dsdt = ReportOf(BootRecordOf(machine))["acpi"]["dsdt"];
+  EXPECT_EQ(dsdt["length"], length);
+  EXPECT_TRUE(dsdt["sums_to_zero"].get<bool>());
+  EXPECT_FALSE(dsdt["region"].is_null());
+}
+
+// The digest is the driver's when it computed one: without the ACPI support protocol, or
+// without the hardware-signature trigger, there is none to show.
+TEST(AcpiBoot, TheDigestIsShownOnlyWhenTheDriverComputedIt) {
+  const struct {
+    const char* toml;
+    bool digest;
+  } cases[] = {
+      {"", true},
+      {"[protocols]\nbefore = [\"boot-script-save\", \"smbios\", \"smbus\", \"platform-record\"]\n",
+       false},
+      {"[protocols]\nafter = [\"legacy-region\", \"acpi-ready\", \"platform-data\"]\n", false},
+      {"[protocols]\nbefore = [\"boot-script-save\", \"smbios\", \"smbus\", \"platform-record\"]\n"
+       "after = [\"legacy-region\", \"acpi-support\", \"acpi-ready\", \"platform-data\", "
+       "\"hardware-signature\"]\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.toml);
+    const json acpi = Boot(DefaultWith(c.toml))[0]["acpi"];
+    EXPECT_EQ(acpi.contains("digest"), c.digest);
+  }
 }
 
 }  // namespace

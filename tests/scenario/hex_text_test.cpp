@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "boot/report_builder.h"
+#include "boot/hex_text.h"
 #include "firmware/guid.h"
 
 namespace {

@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "boot/boot_session.h"
 #include "profile/profile.h"
+#include "report/report_json.h"
 
 namespace scenario {
 
@@ -22,12 +25,27 @@ inline profile::Profile DefaultWith(const std::string& toml) {
                                ProfilePath("scenario-inline.toml").string());
 }
 
+// A boot's JSON report, read back as a document for the test's look-ups.
+inline nlohmann::json ReportOf(const sim::BootRecord& record, bool host_times = false) {
+  return nlohmann::json::parse(sim::ReportJson(record, {host_times}));
+}
+
+// One boot's record.
+inline sim::BootRecord BootRecordOf(const profile::Profile& machine) {
+  return sim::RunBootSession(machine, sim::SessionOptions{})[0];
+}
+
+// The JSON reports of `boots` boots in a row.
 inline nlohmann::json Boot(const profile::Profile& machine, int boots = 1,
                            std::optional<std::filesystem::path> state = std::nullopt) {
   sim::SessionOptions options;
   options.boots = boots;
   options.state_dir = std::move(state);
-  return sim::RunBootSession(machine, options);
+  nlohmann::json reports = nlohmann::json::array();
+  for (const sim::BootRecord& r : sim::RunBootSession(machine, options)) {
+    reports.push_back(ReportOf(r));
+  }
+  return reports;
 }
 
 // The records of the report's "hooks" array that ran at one moment.

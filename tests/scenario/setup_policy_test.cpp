@@ -109,7 +109,7 @@ TEST(SetupPolicy, CmosRequestIsAppliedThenWithdrawnWhenTheEcFlagDrops) {
   next.state_dir = state;
   profile::Profile second_boot = machine;
   for (profile::BootOverride& o : second_boot.boot_overrides) o.boot = 1;
-  json second = sim::RunBootSession(second_boot, next)[0];
+  json second = ReportOf(sim::RunBootSession(second_boot, next)[0]);
   EXPECT_EQ(CmosAfter(second, "0xD5", "0xAA"), "0x5A");
   EXPECT_EQ(CmosAfter(second, "0xD6", "0x00"), "0x00");
   EXPECT_EQ(RequestView(second), "00 00 00000100020003000400 00000100020003000400");

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "boot/timeline_svg.h"
+#include "report/timeline_svg.h"
 #include "scenario_fixture.h"
 
 namespace {
@@ -72,9 +72,10 @@ std::vector<json> CallsOfKind(const json& report, const std::string& kind) {
 }
 
 TEST(Timeline, EveryHookOfTheDefaultBootIsOneElementOfAValidSvg) {
-  const json report = scenario::Boot(profile::DefaultProfile())[0];
+  const sim::BootRecord record = scenario::BootRecordOf(profile::DefaultProfile());
+  const json report = scenario::ReportOf(record);
   std::ostringstream out;
-  sim::WriteTimelineSvg(report, out);
+  sim::WriteTimelineSvg(record, out);
   const SvgContents svg = ParseSvg(out.str());
   EXPECT_EQ(svg.root, "svg");
   EXPECT_EQ(svg.root_namespace, "http://www.w3.org/2000/svg");
@@ -101,7 +102,7 @@ TEST(Timeline, EveryHookOfTheDefaultBootIsOneElementOfAValidSvg) {
 // The driver spends simulated time only inside the calls the firmware makes into it, and a hook
 // only inside the callback that runs its list.
 TEST(Timeline, HooksAreTimedInsideTheirCallbacksAndCallbacksAddUpToTheBoot) {
-  const json report = scenario::Boot(profile::DefaultProfile())[0];
+  const json report = scenario::ReportOf(scenario::BootRecordOf(profile::DefaultProfile()), true);
   const json& timing = report["timing"];
   uint64_t callbacks_ns = 0;
   json parent;

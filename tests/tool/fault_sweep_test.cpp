@@ -2,7 +2,7 @@
 // driver module with one known fault per failing call.
 #include <gtest/gtest.h>
 
-#include "boot/fault_sweep.h"
+#include "sweep/fault_sweep.h"
 #include "profile/profile.h"
 
 namespace tooltest {

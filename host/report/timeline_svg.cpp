@@ -1,4 +1,4 @@
-#include "boot/timeline_svg.h"
+#include "report/timeline_svg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,6 @@
 
 namespace sim {
 namespace {
-
-using nlohmann::json;
 
 constexpr double kLabelWidth = 190;  // lane names on the left
 constexpr double kPlotWidth = 1400;
@@ -139,27 +137,17 @@ void Timeline::Write(const std::string& heading, std::ostream& out) const {
   out << "</svg>\n";
 }
 
-uint64_t U(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number_integer() && *it >= 0 ? it->get<uint64_t>() : 0;
-}
-
-std::string S(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-std::string CallTitle(const json& call) {
-  std::string what =
-      S(call, "kind") == "hook"
-          ? S(call, "list") + " #" + std::to_string(U(call, "index")) + " " + S(call, "name")
-          : S(call, "name") + " (TPL " + std::to_string(U(call, "tpl")) + ")";
-  return what + ": " + Micro(U(call, "sim_ns")) + " simulated, " + Micro(U(call, "host_ns")) +
-         " host" + (call.value("returned", true) ? "" : ", never returned");
+std::string CallTitle(const TraceRecord& call, bool host_time) {
+  std::string what = call.kind == TraceRecord::kHook
+                         ? call.list + " #" + std::to_string(call.index) + " " + call.name
+                         : call.name + " (TPL " + std::to_string(call.tpl) + ")";
+  what += ": " + Micro(call.sim_end_ns - call.sim_start_ns) + " simulated";
+  if (host_time) what += ", " + Micro(call.host_ns) + " host";
+  return what + (call.returned ? "" : ", never returned");
 }
 
 // Consecutive hooks of one list make one run of that list.
-void AddListRuns(const json& calls, int lane, Timeline& timeline) {
+void AddListRuns(const std::vector<TraceRecord>& calls, int lane, Timeline& timeline) {
   std::string list;
   uint64_t last_index = 0, start = 0, end = 0;
   auto flush = [&] {
@@ -167,16 +155,16 @@ void AddListRuns(const json& calls, int lane, Timeline& timeline) {
       timeline.Add({"list", list, list + ": " + Micro(end - start), start, end - start, lane});
     }
   };
-  for (const json& call : calls) {
-    if (S(call, "kind") != "hook") continue;
-    const uint64_t from = U(call, "sim_start_ns"), to = from + U(call, "sim_ns");
-    if (S(call, "list") != list || U(call, "index") <= last_index) {
+  for (const TraceRecord& call : calls) {
+    if (call.kind != TraceRecord::kHook) continue;
+    const uint64_t from = call.sim_start_ns, to = call.sim_end_ns;
+    if (call.list != list || static_cast<uint64_t>(call.index) <= last_index) {
       flush();
-      list = S(call, "list");
+      list = call.list;
       start = from;
       end = to;
     }
-    last_index = U(call, "index");
+    last_index = static_cast<uint64_t>(call.index);
     end = std::max(end, to);
   }
   flush();
@@ -184,51 +172,52 @@ void AddListRuns(const json& calls, int lane, Timeline& timeline) {
 
 }  // namespace
 
-void WriteTimelineSvg(const json& report, std::ostream& out) {
-  const json timing = report.value("timing", json::object());
-  const json moments = timing.value("moments", json::array());
-  const json calls = timing.value("calls", json::array());
-  uint64_t start = moments.empty() ? 0 : U(moments.front(), "sim_start_ns");
-  uint64_t end = start + U(timing, "sim_ns");
-  for (const json& m : moments) end = std::max(end, U(m, "sim_start_ns") + U(m, "sim_ns"));
+void WriteTimelineSvg(const BootRecord& r, std::ostream& out, bool host_times) {
+  const std::vector<MomentSpan>& moments = r.moments;
+  const uint64_t start = moments.empty() ? 0 : moments.front().sim_start_ns;
+  uint64_t end = start + r.sim_ns;
+  for (const MomentSpan& m : moments) end = std::max(end, m.sim_end_ns);
 
   Timeline timeline(start, end);
   const int moment_lane = timeline.AddLane("moments", "#cfe2f3");
-  for (const json& m : moments) {
-    timeline.Add({"moment", S(m, "name"), S(m, "name") + ": " + Micro(U(m, "sim_ns")),
-                  U(m, "sim_start_ns"), U(m, "sim_ns"), moment_lane});
+  for (const MomentSpan& m : moments) {
+    const uint64_t length = m.sim_end_ns - m.sim_start_ns;
+    timeline.Add(
+        {"moment", m.name, m.name + ": " + Micro(length), m.sim_start_ns, length, moment_lane});
   }
-  AddListRuns(calls, timeline.AddLane("hook lists", "#fce5cd"), timeline);
+  AddListRuns(r.calls, timeline.AddLane("hook lists", "#fce5cd"), timeline);
   int deepest = 0;
-  for (const json& call : calls) deepest = std::max<int>(deepest, call.value("depth", 0));
+  for (const TraceRecord& call : r.calls) deepest = std::max(deepest, call.depth);
   std::vector<int> call_lanes;
   for (int depth = 0; depth <= deepest; ++depth) {
     call_lanes.push_back(
         timeline.AddLane(depth == 0 ? "callbacks" : "nested calls, depth " + std::to_string(depth),
                          depth % 2 == 0 ? "#d9ead3" : "#fff2cc"));
   }
-  for (const json& call : calls) {
-    const int depth = std::min(call.value("depth", 0), deepest);
-    timeline.Add({S(call, "kind"), S(call, "name"), CallTitle(call), U(call, "sim_start_ns"),
-                  U(call, "sim_ns"), call_lanes[static_cast<size_t>(depth)]});
+  for (const TraceRecord& call : r.calls) {
+    const int depth = std::clamp(call.depth, 0, deepest);
+    timeline.Add({call.kind == TraceRecord::kHook ? "hook" : "callback", call.name,
+                  CallTitle(call, host_times), call.sim_start_ns,
+                  call.sim_end_ns - call.sim_start_ns, call_lanes[static_cast<size_t>(depth)]});
   }
   const int ec_lane = timeline.AddLane("EC transactions", "#ead1dc");
-  for (const json& t : timing.value("ec_transactions", json::array())) {
-    timeline.Add({"ec", S(t, "command"),
-                  "EC command " + S(t, "command") + ": " + Micro(U(t, "sim_ns")) +
-                      (t.value("completed", false) ? "" : ", not completed"),
-                  U(t, "sim_start_ns"), U(t, "sim_ns"), ec_lane});
+  for (const EcTransaction& t : r.ec.transactions) {
+    const std::string command = HexByte(t.command);
+    timeline.Add({"ec", command,
+                  "EC command " + command + ": " + Micro(t.end_ns - t.time_ns) +
+                      (t.completed ? "" : ", not completed"),
+                  t.time_ns, t.end_ns - t.time_ns, ec_lane});
   }
   const int delay_lane = timeline.AddLane("delays", "#d0e0e3");
-  for (const json& d : timing.value("delays", json::array())) {
-    timeline.Add({"delay", S(d, "source"),
-                  "delay on " + S(d, "source") + ": " + Micro(U(d, "sim_ns")) + ", " +
-                      std::to_string(U(d, "reads")) + " reads",
-                  U(d, "sim_start_ns"), U(d, "sim_ns"), delay_lane});
+  for (const DelaySpan& d : r.delays) {
+    const std::string source = d.kind == DelaySpan::kPmTimer ? "pm-timer" : "port-80";
+    timeline.Add({"delay", source,
+                  "delay on " + source + ": " + Micro(d.end_ns - d.start_ns) + ", " +
+                      std::to_string(d.reads) + " reads",
+                  d.start_ns, d.end_ns - d.start_ns, delay_lane});
   }
-  std::string heading = "Boot timeline of " + S(report, "machine") + ", boot " +
-                        std::to_string(report.value("boot", 0)) + " (simulated time, " +
-                        Micro(U(timing, "sim_ns")) + ")";
+  std::string heading = "Boot timeline of " + r.machine + ", boot " + std::to_string(r.boot) +
+                        " (simulated time, " + Micro(r.sim_ns) + ")";
   timeline.Write(heading, out);
 }
 

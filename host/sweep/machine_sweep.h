@@ -11,7 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "boot/machine_family.h"
+#include "boot/boot_record.h"
+#include "sweep/machine_family.h"
 
 namespace sim {
 
@@ -40,9 +41,8 @@ struct SweepOptions {
 SweepTable RunSweep(const profile::Profile& base, const MachineFamily& family,
                     const SweepOptions& options);
 
-// The outputs of one booted machine, from its report and the F segment's top 64 bytes.
-std::vector<std::string> ReadOutputs(const MachineFamily& family, const nlohmann::json& report,
-                                     const std::string& fsegment_text);
+// The outputs of one booted machine, from its record.
+std::vector<std::string> ReadOutputs(const MachineFamily& family, const BootRecord& record);
 
 void WriteSweepCsv(const SweepTable& table, std::ostream& out);
 nlohmann::json SweepJson(const SweepTable& table);

@@ -1,4 +1,4 @@
-#include "boot/machine_sweep.h"
+#include "sweep/machine_sweep.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,19 +20,6 @@ namespace {
 
 using nlohmann::json;
 
-// The legacy identification area: the top 64 bytes of the F segment, printable characters as
-// they are and every other byte as '.'.
-struct FSegmentReader : BootInspector {
-  std::string text;
-  void AfterBoot(Firmware&, Machine& machine) override {
-    const auto& bytes = machine.legacy_segments().bytes();
-    text.clear();
-    for (size_t i = LegacySegments::kSize - 64; i < LegacySegments::kSize; ++i) {
-      text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
-    }
-  }
-};
-
 // One machine in a worker: its line for the parent, {"n": ..., "outputs": [...]} or
 // {"n": ..., "error": "..."}.
 std::string BootOne(DriverModule& module, const profile::Profile& base, const MachineFamily& family,
@@ -41,9 +28,8 @@ std::string BootOne(DriverModule& module, const profile::Profile& base, const Ma
   try {
     const profile::Profile machine = FamilyMachine(base, family, n);
     BootState state;
-    FSegmentReader fsegment;
-    const json report = RunOneBoot(module, machine, 1, state, &fsegment);
-    line["outputs"] = ReadOutputs(family, report, fsegment.text);
+    const BootRecord record = RunOneBoot(module, machine, 1, state);
+    line["outputs"] = ReadOutputs(family, record);
   } catch (const std::exception& e) {
     line["error"] = e.what();
   }

@@ -1,4 +1,4 @@
-#include "boot/report_diff.h"
+#include "report/report_diff.h"
 
 #include <cctype>
 #include <map>

@@ -1,7 +1,7 @@
 // The sweep's table as CSV and JSON, and its summary for a person.
 #include <ostream>
 
-#include "boot/machine_sweep.h"
+#include "sweep/machine_sweep.h"
 
 namespace sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "boot/fault_sweep.h"
+#include "sweep/fault_sweep.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,16 +43,22 @@ struct CallCounter : BootInspector {
   }
 };
 
-// What a finished boot's report says is wrong; empty when nothing is.
-std::string ReportProblems(const nlohmann::json& report) {
+std::string PoolText(const PoolRecord& b) {
+  return "{\"address\":\"" + HexByte(b.address, 8) + "\",\"owner\":\"" + b.owner +
+         "\",\"size\":" + std::to_string(b.size) + ",\"type\":\"" + b.type + "\"}";
+}
+
+// What a finished boot's record says is wrong; empty when nothing is.
+std::string ReportProblems(const BootRecord& record) {
   std::string problems;
-  if (!report["leaks"].empty()) {
-    problems += "leak: " + std::to_string(report["leaks"].size()) + " pool block(s), first " +
-                report["leaks"][0].dump();
+  if (!record.leaks.empty()) {
+    problems += "leak: " + std::to_string(record.leaks.size()) + " pool block(s), first " +
+                PoolText(record.leaks[0]);
   }
-  if (!report["bad_frees"].empty()) {
+  if (!record.bad_frees.empty()) {
     if (!problems.empty()) problems += "; ";
-    problems += "bad free: " + report["bad_frees"][0].dump();
+    const BadFreeRecord& f = record.bad_frees[0];
+    problems += "bad free: {\"address\":\"" + HexByte(f.address, 8) + "\",\"by\":\"" + f.by + "\"}";
   }
   return problems;
 }

@@ -1,4 +1,4 @@
-#include "boot/machine_family.h"
+#include "sweep/machine_family.h"
 
 #include <sstream>
 

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "acpi/platform_nvs_area.h"
+#include "core/platform/acpi_tables.h"
 #include "boot/record_builder.h"
-#include "core/firmware_id_strings.h"
 #include "core/platform/efi_guids.h"
+#include "decode/firmware_id_strings.h"
+#include "decode/nvs_fields.h"
 #include "firmware/firmware.h"
 
 namespace sim {
@@ -34,10 +35,8 @@ std::optional<std::vector<uint8_t>> ReadVariable(Firmware& firmware, const std::
 // providers' items and, when the driver asked for it, the platform data.
 std::vector<DigestItem> DigestItems(Firmware& firmware) {
   std::vector<DigestItem> items;
-  for (auto [name, text] : {std::pair{"FirmwareFamilyString", FirmwareFamilyString},
-                            std::pair{"FirmwarePlatformString", FirmwarePlatformString},
-                            std::pair{"FirmwareVersionString", FirmwareVersionString}}) {
-    items.push_back({name, std::vector<uint8_t>(text, text + std::strlen(text))});
+  for (const decode::FirmwareIdString& s : decode::kFirmwareIdStrings) {
+    items.push_back({s.name, std::vector<uint8_t>(s.text, s.text + std::strlen(s.text))});
   }
   auto text = [](const char* t) { return std::vector<uint8_t>(t, t + std::strlen(t)); };
   items.push_back({"DigestSataPlaceholder", text("DummySATAHDDInfo")});
@@ -112,9 +111,9 @@ std::optional<Bytes> NvsArea(Firmware& firmware, std::optional<uint32_t> address
   if (!address) return std::nullopt;
   for (const PoolBlock& b : firmware.OutstandingPool()) {
     if (reinterpret_cast<uintptr_t>(b.address) == *address && b.type == EfiACPIMemoryNVS &&
-        b.size >= PLATFORM_NVS_AREA_SIZE) {
+        b.size >= decode::kNvsAreaSize) {
       auto* p = static_cast<const uint8_t*>(b.address);
-      return Bytes(p, p + PLATFORM_NVS_AREA_SIZE);
+      return Bytes(p, p + decode::kNvsAreaSize);
     }
   }
   return std::nullopt;

@@ -113,8 +113,8 @@ void DriverModule::Reset() {
   }
 }
 
-const HOOK_FUNCTION* DriverModule::HookListNamed(const char* name) const {
-  return static_cast<const HOOK_FUNCTION*>(dlsym(handle_, name));
+const decode::HookFunction* DriverModule::HookListNamed(const char* name) const {
+  return static_cast<const decode::HookFunction*>(dlsym(handle_, name));
 }
 
 std::string DriverModule::SymbolName(const void* address) const {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "boot/elf_symbols.h"
-#include "core/hook_list.h"
+#include "decode/hook_lists.h"
 #include "core/platform/efi_tables.h"
 
 namespace sim {
@@ -25,7 +25,7 @@ class DriverModule {
 
   EFI_IMAGE_ENTRY_POINT entry_point() const { return entry_; }
   // A hook list by its symbol name ("InitHookList", ...), or null when the module has none.
-  const HOOK_FUNCTION* HookListNamed(const char* name) const;
+  const decode::HookFunction* HookListNamed(const char* name) const;
   // The function name behind a code address inside the module ("?" when unknown).
   std::string SymbolName(const void* address) const;
   bool Contains(const void* address) const {

@@ -27,7 +27,7 @@ HookTrace::HookTrace(const DriverModule& module, std::function<uint64_t()> tpl,
       runner_(module.FunctionRange("RunHookList")) {
   for (const char* name : kListNames) {
     ListInfo info{name, {}};
-    if (const HOOK_FUNCTION* list = module.HookListNamed(name)) {
+    if (const decode::HookFunction* list = module.HookListNamed(name)) {
       for (; *list != nullptr; ++list) {
         info.hooks.push_back(reinterpret_cast<const void*>(*list));
       }

@@ -1,7 +1,7 @@
 #include "boot/record_builder.h"
 
 #include "firmware/firmware.h"
-#include "hw/board_straps.h"
+#include "decode/board_straps.h"
 #include "machine/machine.h"
 
 namespace sim {
@@ -50,16 +50,12 @@ void RecordEc(const RecordInputs& in, BootRecord& r) {
                battery.Requests()};
 }
 
-// The pin levels and what the board decoding makes of them.
+// The pin levels and what the host's board decoding makes of them.
 void RecordStraps(const RecordInputs& in, BootRecord& r) {
-  r.straps.levels = in.board.straps().Levels();
-  r.straps.bit0_clear = IsBoardStrapBit0Clear() != 0;
-  r.straps.bit1_not_bit2 = IsBoardStrapBit1NotBit2() != 0;
-  r.straps.bit2_not_bit1 = IsBoardStrapBit2NotBit1() != 0;
-  r.straps.bit1_equal_bit2 = IsBoardStrapBit1EqualBit2() != 0;
-  r.straps.bit3_set = IsBoardStrapBit3Set() != 0;
-  r.straps.bit4_set = IsBoardStrapBit4Set() != 0;
-  r.straps.board_subsystem_id = GetBoardSubsystemId();
+  const uint8_t levels = in.board.straps().Levels();
+  const decode::StrapDecoding d = decode::DecodeStraps(levels);
+  r.straps = {levels,     d.bit0_clear, d.bit1_not_bit2,     d.bit2_not_bit1, d.bit1_equal_bit2,
+              d.bit3_set, d.bit4_set,   d.board_subsystem_id};
 }
 
 }  // namespace

@@ -37,12 +37,6 @@ class SmbiosUpdateLog {
 
   const std::vector<SmbiosUpdateCall>& calls() const { return calls_; }
 
-  // Whether a mode's value is a text (the string modes) rather than a field's bytes.
-  static bool IsTextMode(uint64_t mode);
-  // The names the report gives to a mode and to a result.
-  static const char* ModeName(uint64_t mode);
-  static const char* ResultName(uint8_t result);
-
  private:
   void Capture();
 

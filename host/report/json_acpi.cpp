@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "decode/nvs_fields.h"
 #include "report/json_out.h"
 #include "report/nvs_fields.h"
 
@@ -107,7 +108,7 @@ void DigestJson(const std::vector<DigestItem>& items, JsonOut& out) {
 std::vector<NvsFieldBytes> NonZeroNvsFields(const Bytes& area) {
   std::vector<NvsFieldBytes> fields;
   std::vector<bool> named(area.size(), false);
-  for (const NvsField& f : kNvsFields) {
+  for (const decode::NvsField& f : decode::NvsFields()) {
     if (f.offset + f.width > area.size()) continue;
     bool nonzero = false;
     for (uint32_t i = 0; i < f.width; ++i) {

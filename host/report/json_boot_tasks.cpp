@@ -2,8 +2,8 @@
 // what each ready-to-boot signal did, the SPD check and, when the boot halted, where.
 #include <algorithm>
 
+#include "decode/nvs_fields.h"
 #include "report/json_out.h"
-#include "report/nvs_fields.h"
 
 namespace sim {
 namespace {
@@ -76,25 +76,21 @@ void NvsJson(const BootRecord& r, JsonOut& out) {
     out.Null();
     return;
   }
-  const Bytes& area = r.nvs->area;
-  std::vector<const NvsField*> fields;
-  for (const NvsField& f : kNvsFields) fields.push_back(&f);
-  std::sort(fields.begin(), fields.end(), [](const NvsField* a, const NvsField* b) {
+  std::vector<const decode::NvsField*> fields;
+  for (const decode::NvsField& f : decode::NvsFields()) fields.push_back(&f);
+  std::sort(fields.begin(), fields.end(), [](const decode::NvsField* a, const decode::NvsField* b) {
     return std::string_view(a->name) < std::string_view(b->name);
   });
   out.BeginObject();
   out.Add("address", HexByte(r.nvs->address, 8)).Key("fields");
   out.BeginObject();
-  for (const NvsField* f : fields) {
-    if (f->offset + f->width > area.size()) continue;
+  for (const decode::NvsField* f : fields) {
+    const std::span<const uint8_t> bytes = decode::NvsFieldBytes(*f, r.nvs->area);
+    if (bytes.empty()) continue;
     out.Key(f->name);
-    if (f->bytes || f->width > 4) {
-      out.Value(Hex(area.data() + f->offset, f->width));
-      continue;
-    }
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < f->width; ++i) value |= uint32_t{area[f->offset + i]} << (8 * i);
-    out.Value(HexByte(value, static_cast<int>(f->width) * 2));
+    const std::optional<uint64_t> number = decode::NvsFieldNumber(*f, r.nvs->area);
+    out.Value(number ? HexByte(*number, static_cast<int>(f->width) * 2)
+                     : Hex(bytes.data(), bytes.size()));
   }
   out.EndObject();
   out.EndObject();

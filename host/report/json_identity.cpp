@@ -1,4 +1,5 @@
 // The report's view of the machine identity the driver wrote.
+#include "decode/smbios_update_modes.h"
 #include "report/json_out.h"
 
 namespace sim {
@@ -8,7 +9,7 @@ void SmbiosUpdatesJson(const BootRecord& r, JsonOut& out) {
   for (const SmbiosUpdateCall& c : r.smbios_updates) {
     out.BeginObject();
     out.Add("mode", c.mode)
-        .Add("mode_name", SmbiosUpdateLog::ModeName(c.mode))
+        .Add("mode_name", decode::SmbiosUpdateModeName(c.mode))
         .Add("moment", c.moment)
         .Key("position");
     if (c.found) {
@@ -16,13 +17,13 @@ void SmbiosUpdatesJson(const BootRecord& r, JsonOut& out) {
     } else {
       out.Null();
     }
-    out.Add("result", SmbiosUpdateLog::ResultName(c.result))
+    out.Add("result", decode::SmbiosUpdateResultName(c.result))
         .Add("target", HexByte(c.target))
         .Add("type", c.type)
         .Key("value");
     if (!c.has_value) {
       out.Null();
-    } else if (SmbiosUpdateLog::IsTextMode(c.mode)) {
+    } else if (decode::IsSmbiosTextMode(c.mode)) {
       out.Value(ReportText(c.value));
     } else {
       out.Value(Hex(c.value));

@@ -1,4 +1,4 @@
-// The platform NVS area's fields by name, as the DSDT's control methods read them.
+// What the report shows of the platform NVS area and the DSDT that declares it.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,6 @@
 #include "report/json_out.h"
 
 namespace sim {
-
-struct NvsField {
-  const char* name;
-  uint32_t offset;
-  uint32_t width;  // bytes
-  bool bytes;      // shown as hex bytes rather than a little-endian number
-};
-
-extern const std::vector<NvsField> kNvsFields;
 
 // A field of an area that is not all zero (or a byte of no field: "unnamed"), in table order
 // and then by offset; `bytes` points into the area.

@@ -1,6 +1,6 @@
 #include "report/report_json.h"
 
-#include "lib/print.h"
+#include "decode/status_names.h"
 
 namespace sim {
 namespace {
@@ -95,8 +95,7 @@ void WriteReport(const BootRecord& r, const JsonOptions& options, JsonOut& out) 
 }  // namespace
 
 std::string StatusText(EFI_STATUS status) {
-  const CHAR8* name = StatusToString(status);
-  return name != nullptr ? name : HexByte(status, 16);
+  return decode::StatusText(status);
 }
 
 std::string ReportJson(const BootRecord& record, const JsonOptions& options, unsigned indent) {

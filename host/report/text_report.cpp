@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <string>
 
+#include "decode/smbios_update_modes.h"
 #include "firmware/guid.h"
 #include "report/nvs_fields.h"
 
@@ -147,7 +148,7 @@ void WriteSmbios(const BootRecord& r, std::ostream& out) {
 
 std::string UpdateValue(const SmbiosUpdateCall& c) {
   if (!c.has_value) return "null";
-  return Quoted(SmbiosUpdateLog::IsTextMode(c.mode) ? ReportText(c.value) : Hex(c.value));
+  return Quoted(decode::IsSmbiosTextMode(c.mode) ? ReportText(c.value) : Hex(c.value));
 }
 
 // What the driver changed in SMBIOS, its battery record, and the legacy identification area.
@@ -155,8 +156,8 @@ void WriteIdentity(const BootRecord& r, std::ostream& out) {
   Heading(out, "SMBIOS updates the driver made");
   for (const SmbiosUpdateCall& u : r.smbios_updates) {
     out << "  type " << int{u.type} << " target " << HexByte(u.target) << " "
-        << SmbiosUpdateLog::ModeName(u.mode) << " " << UpdateValue(u) << ": "
-        << SmbiosUpdateLog::ResultName(u.result);
+        << decode::SmbiosUpdateModeName(u.mode) << " " << UpdateValue(u) << ": "
+        << decode::SmbiosUpdateResultName(u.result);
     if (u.found) out << " (position " << u.position << ")";
     out << "\n";
   }

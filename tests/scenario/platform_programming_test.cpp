@@ -66,7 +66,7 @@ TEST(ProgramPlatformOnReadyToBoot, StrapsSetupAndProductDataReachTheEcInOrder) {
   EXPECT_EQ(Nvs(report, "setup_option_89"), 1u);
   EXPECT_EQ(Nvs(report, "setup_option_40"), 1u);
   EXPECT_EQ(Nvs(report, "platform_ready"), 1u);
-  EXPECT_EQ(Nvs(report, "reserved_09c"), 0u);
+  EXPECT_EQ(Nvs(report, "reserved_zero"), 0u);
   EXPECT_EQ(Nvs(report, "platform_record_byte"), 0x5Au);
 }
 

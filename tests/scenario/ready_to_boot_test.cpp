@@ -202,7 +202,12 @@ TEST(OemDeviceStatus, MemoryFlagAndProductBcdBytes) {
     const auto report = Boot(DefaultWith(c.toml));
     EXPECT_EQ(Nvs(report, "memory_above_4g"), c.above_4g) << c.name;
     if (c.bcd) {
-      EXPECT_EQ(report["nvs"]["fields"]["product_bcd"], c.bcd) << c.name;
+      std::string bcd;
+      for (const char* byte :
+           {"product_bcd_0", "product_bcd_1", "product_bcd_2", "product_bcd_3"}) {
+        bcd += report["nvs"]["fields"][byte].get<std::string>().substr(2);
+      }
+      EXPECT_EQ(bcd, c.bcd) << c.name;
     }
   }
 }

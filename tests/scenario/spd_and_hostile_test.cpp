@@ -83,3 +83,26 @@ TEST(HostileInputs, TheBootEndsAndEveryWalkStaysInItsBuffer) {
 }
 
 }  // namespace
+
+namespace scenario {
+namespace {
+
+// A "GNVS_PTR" the driver did not write (its allocation failed) holds whatever the store had: the
+// report reads the NVS area only where the driver's own ACPI NVS block is, never at that address.
+TEST(HostileInputs, AStoredNvsPointerIsNeverFollowed) {
+  const auto report = Boot(DefaultWith(R"(
+[[variables]]
+name = "GNVS_PTR"
+guid = "{0A602C5B-05A0-40C4-9181-EDCD891D0013}"
+attributes = 0x7
+data = "00 00 00 10"
+[faults]
+fail_allocation = 1
+)"))[0];
+  EXPECT_EQ(report["acpi"]["gnvs_ptr"], "0x10000000");
+  EXPECT_TRUE(report["acpi"]["nvs_area"].is_null());
+  EXPECT_TRUE(report["nvs"].is_null());
+}
+
+}  // namespace
+}  // namespace scenario

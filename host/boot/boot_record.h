@@ -231,6 +231,12 @@ struct HaltRecord {
   std::optional<std::string> in;
 };
 
+// An injected failure that happened: the kind of call and which one of them failed.
+struct FaultFired {
+  std::string kind;  // "allocation", "set-variable", "create-event", "protocol-call"
+  uint32_t call = 0;
+};
+
 struct BootRecord {
   std::string machine;
   std::string profile;
@@ -272,6 +278,7 @@ struct BootRecord {
   SpdRecord spd;
   std::optional<HaltRecord> halt;
   std::vector<DelaySpan> delays;
+  std::vector<FaultFired> faults_fired;
 };
 
 // The strings of an SMBIOS structure, as the report shows them.

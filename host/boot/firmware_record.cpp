@@ -74,6 +74,14 @@ void RecordPool(const RecordInputs& in, BootRecord& r) {
   }
 }
 
+void RecordFaults(const RecordInputs& in, BootRecord& r) {
+  Faults& faults = in.firmware.faults();
+  for (int kind = 0; kind < Faults::kKindCount; ++kind) {
+    const auto k = static_cast<Faults::Kind>(kind);
+    if (faults.fired(k) > 0) r.faults_fired.push_back({Faults::KindName(k), faults.target(k)});
+  }
+}
+
 }  // namespace
 
 void RecordFirmware(const RecordInputs& in, BootRecord& r) {
@@ -84,6 +92,7 @@ void RecordFirmware(const RecordInputs& in, BootRecord& r) {
   r.s3_script = in.firmware.s3_script();
   r.s3_script_refused = in.firmware.s3_script_refused();
   RecordPool(in, r);
+  RecordFaults(in, r);
 }
 
 std::vector<std::string> SmbiosStrings(const SmbiosStructure& s) {

@@ -12,6 +12,14 @@ class Faults {
  public:
   enum Kind { kAllocation, kSetVariable, kCreateEvent, kProtocolCall, kKindCount };
 
+  // The kind's name in profiles and reports: "allocation", "set-variable", ...
+  static constexpr const char* KindName(Kind kind) {
+    constexpr const char* kNames[] = {"allocation", "set-variable", "create-event",
+                                      "protocol-call"};
+    static_assert(sizeof kNames / sizeof kNames[0] == kKindCount, "a name for every kind");
+    return kind < kKindCount ? kNames[kind] : "?";
+  }
+
   Faults() = default;
   explicit Faults(const profile::FirmwareFaults& f);
 
@@ -22,6 +30,8 @@ class Faults {
 
   uint32_t calls(Kind kind) const { return calls_[kind]; }
   uint32_t fired(Kind kind) const { return fired_[kind]; }
+  // The call number that fails (counted from the boot's start), or 0 when none is armed.
+  uint32_t target(Kind kind) const { return target_[kind]; }
 
  private:
   std::array<uint32_t, kKindCount> calls_{};

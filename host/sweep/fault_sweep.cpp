@@ -25,8 +25,10 @@ struct KindInfo {
   Faults::Kind firmware_kind;  // kKindCount: the EC's transactions
 };
 constexpr KindInfo kKinds[] = {
-    {"allocation", Faults::kAllocation},    {"set-variable", Faults::kSetVariable},
-    {"create-event", Faults::kCreateEvent}, {"protocol-call", Faults::kProtocolCall},
+    {Faults::KindName(Faults::kAllocation), Faults::kAllocation},
+    {Faults::KindName(Faults::kSetVariable), Faults::kSetVariable},
+    {Faults::KindName(Faults::kCreateEvent), Faults::kCreateEvent},
+    {Faults::KindName(Faults::kProtocolCall), Faults::kProtocolCall},
     {"ec-transaction", Faults::kKindCount},
 };
 

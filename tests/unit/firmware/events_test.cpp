@@ -66,8 +66,8 @@ TEST_F(EventsTest, NotifyQueuedFromInsideANotify) {
   log.calls.clear();
   bs->SignalEvent(f);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"first@8", "first-end", "second@8"}));
-  ASSERT_EQ(fw->dispatch_log().size(), 4u);
-  EXPECT_EQ(fw->dispatch_log()[1].tpl, TPL_NOTIFY);
+  ASSERT_EQ(fw->driver_calls().size(), 4u);
+  EXPECT_EQ(fw->driver_calls()[1].tpl, TPL_NOTIFY);
 }
 
 TEST_F(EventsTest, ClosedEventNeverRuns) {

@@ -96,8 +96,9 @@ bool DigestComputed(const RecordInputs& in) {
   for (size_t i = 0; i < support_from; ++i) {
     if (moments[i].name == "install acpi-support") support_from = i;
   }
+  const void* update = in.module.observed().Address(Observed::kUpdateHardwareSignature);
   for (const TraceRecord& call : in.trace.records()) {
-    if (call.kind == TraceRecord::kCallback && call.name == "UpdateHardwareSignature" &&
+    if (call.kind == TraceRecord::kCallback && call.function == update &&
         call.moment_index >= support_from) {
       return true;
     }

@@ -59,18 +59,24 @@ VariableStore NonVolatileCopy(const VariableStore& store) {
   return kept;
 }
 
+// What the host does next, told to the trace and to the firmware's record of its calls.
+void EnterMoment(const std::string& moment, Firmware& firmware, HookTrace& trace) {
+  trace.SetMoment(moment);
+  firmware.driver_call_log().SetMoment(moment);
+}
+
 // Everything after the entry point: the protocols that come later, then the boot moments.
 void ReplayMoments(const profile::Profile& machine, Firmware& firmware, HookTrace& trace) {
   for (const profile::ProtocolInstall& p : machine.protocols_after) {
-    trace.SetMoment("install " + p.kind);
+    EnterMoment("install " + p.kind, firmware, trace);
     firmware.InstallProfileProtocol(p);
   }
   for (uint32_t i = 0; i < machine.ready_to_boot_signals; ++i) {
-    trace.SetMoment("ready-to-boot");
+    EnterMoment("ready-to-boot", firmware, trace);
     firmware.SignalReadyToBoot();
   }
   if (machine.legacy_boot) {
-    trace.SetMoment("legacy-boot");
+    EnterMoment("legacy-boot", firmware, trace);
     firmware.SignalLegacyBoot();
   }
 }
@@ -103,7 +109,8 @@ BootRecord RunOneBoot(DriverModule& module, const profile::Profile& machine, int
   }
 
   HookTrace trace(
-      module, [&firmware] { return firmware.event_system().current_tpl(); },
+      module, firmware.driver_call_log(),
+      [&firmware] { return firmware.event_system().current_tpl(); },
       [&board] { return board.TimeNs(); });
   SmbiosUpdateLog smbios_updates(module, trace);
   HaltPoint halt;
@@ -115,10 +122,11 @@ BootRecord RunOneBoot(DriverModule& module, const profile::Profile& machine, int
   const auto host_start = std::chrono::steady_clock::now();
   volatile EFI_STATUS entry_status = EFI_NOT_READY;
   if (setjmp(halt.where) == 0) {
-    trace.SetMoment("entry");
-    entry_status = module.entry_point()(firmware.ImageHandle(), firmware.SystemTable());
+    EnterMoment("entry", firmware, trace);
+    entry_status = firmware.StartImage(module.entry_point());
     ReplayMoments(machine, firmware, trace);
   }
+  firmware.driver_call_log().Finish();
   trace.Finish();
   const uint64_t spent_ns = board.TimeNs() - start_ns;
   const auto host_ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -30,11 +30,12 @@ std::vector<Window> SignalWindows(const RecordInputs& in) {
   return windows;
 }
 
-// When the hook of that name ran within the window.
-std::optional<Window> HookWindow(const RecordInputs& in, const Window& signal,
-                                 const std::string& hook) {
+// When the observed hook ran within the window.
+std::optional<Window> HookWindow(const RecordInputs& in, const Window& signal, Observed hook) {
+  const void* function = in.module.observed().Address(hook);
   for (const TraceRecord& record : in.trace.records()) {
-    if (record.name == hook && signal.Holds(record.sim_start_ns)) {
+    if (record.kind == TraceRecord::kHook && record.function == function &&
+        signal.Holds(record.sim_start_ns)) {
       return Window{record.sim_start_ns, std::max(record.sim_end_ns, record.sim_start_ns + 1)};
     }
   }
@@ -125,7 +126,7 @@ std::string EcOpText(const EcTransaction& t) {
 // EC writes and commands of the platform programming, in order.
 std::vector<std::string> EcWrites(const RecordInputs& in, const Window& signal) {
   std::vector<std::string> writes;
-  const auto hook = HookWindow(in, signal, "ProgramPlatformOnReadyToBoot");
+  const auto hook = HookWindow(in, signal, Observed::kProgramPlatformOnReadyToBoot);
   if (!hook) return writes;
   for (const EcTransaction& t : in.board.ec().Transactions()) {
     if (!hook->Holds(t.time_ns) || t.attempt > 1) continue;

@@ -56,10 +56,11 @@ struct LoadedImage {
   uintptr_t base = 0;
   uintptr_t end = 0;
   EFI_IMAGE_ENTRY_POINT entry = nullptr;
+  ObservedSymbols observed;
   std::vector<std::pair<uint8_t*, std::vector<uint8_t>>> writable;
 };
 
-const LoadedImage& LoadOnce(const std::string& path) {
+const LoadedImage& LoadOnce(const std::string& path, const ElfSymbols& symbols) {
   static std::mutex mutex;
   static std::map<std::string, LoadedImage> images;
   std::lock_guard<std::mutex> lock(mutex);
@@ -72,14 +73,19 @@ const LoadedImage& LoadOnce(const std::string& path) {
   if (image.handle == nullptr) {
     throw std::runtime_error("cannot load driver module " + path + ": " + dlerror());
   }
-  image.entry =
-      reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(dlsym(image.handle, "PlatformDriverEntryPoint"));
   link_map* map = nullptr;
-  if (image.entry == nullptr || dlinfo(image.handle, RTLD_DI_LINKMAP, &map) != 0 ||
-      map == nullptr) {
+  if (dlinfo(image.handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
     dlclose(image.handle);
-    throw std::runtime_error("driver module " + path + " has no entry point");
+    throw std::runtime_error("driver module " + path + ": no link map");
   }
+  try {
+    image.observed = ObservedSymbols(symbols, map->l_addr, path);
+  } catch (...) {
+    dlclose(image.handle);
+    throw;
+  }
+  image.entry = reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(
+      const_cast<void*>(image.observed.Address(Observed::kEntryPoint)));
   SegmentSearch search{map->l_addr, {}};
   dl_iterate_phdr(CollectSegments, &search);
   image.base = map->l_addr;
@@ -95,11 +101,11 @@ const LoadedImage& LoadOnce(const std::string& path) {
 }  // namespace
 
 DriverModule::DriverModule(const std::string& path) : path_(path), symbols_(path) {
-  const LoadedImage& image = LoadOnce(path);
-  handle_ = image.handle;
+  const LoadedImage& image = LoadOnce(path, symbols_);
   base_ = image.base;
   end_ = image.end;
   entry_ = image.entry;
+  observed_ = &image.observed;
   for (const auto& [address, pristine] : image.writable) {
     writable_.push_back({address, &pristine});
   }
@@ -113,33 +119,12 @@ void DriverModule::Reset() {
   }
 }
 
-const decode::HookFunction* DriverModule::HookListNamed(const char* name) const {
-  return static_cast<const decode::HookFunction*>(dlsym(handle_, name));
-}
-
 std::string DriverModule::SymbolName(const void* address) const {
   if (!Contains(address)) {
     return "?";
   }
   std::string name = symbols_.NameAt(reinterpret_cast<uintptr_t>(address) - base_);
   return name.empty() ? "?" : name;
-}
-
-void* DriverModule::DataNamed(const char* name) const {
-  return dlsym(handle_, name);
-}
-
-std::pair<uintptr_t, uintptr_t> DriverModule::FunctionRange(const std::string& name) const {
-  if (auto known = ranges_.find(name); known != ranges_.end()) {
-    return known->second;
-  }
-  auto [first, second] = symbols_.RangeOf(name);
-  std::pair<uintptr_t, uintptr_t> range{0, 0};
-  if (second != 0) {
-    range = {base_ + first, base_ + second};
-  }
-  ranges_.emplace(name, range);
-  return range;
 }
 
 std::string DefaultDriverModulePath() {

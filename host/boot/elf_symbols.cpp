@@ -11,17 +11,23 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace sim {
 namespace {
 
+// The demangled name, or the symbol's own name up to any compiler suffix ("Foo.cold") when it
+// is not a mangled one.
 std::string Demangle(const char* name) {
   int status = 0;
   std::unique_ptr<char, decltype(&std::free)> out(
       abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
-  std::string text = status == 0 && out ? out.get() : name;
-  if (auto paren = text.find('('); paren != std::string::npos) {
-    text.resize(paren);
+  if (status == 0 && out) {
+    return out.get();
+  }
+  std::string text = name;
+  if (auto dot = text.find('.'); dot != std::string::npos && dot > 0) {
+    text.resize(dot);
   }
   return text;
 }
@@ -70,6 +76,35 @@ class ElfFile {
 
 }  // namespace
 
+std::string PlainFunctionName(const std::string& demangled) {
+  static constexpr std::string_view kAnonymous = "(anonymous namespace)::";
+  std::string text = demangled;
+  if (auto clone = text.find(" [clone "); clone != std::string::npos) {
+    text.resize(clone);
+  }
+  for (size_t at; (at = text.find(kAnonymous)) != std::string::npos;) {
+    text.erase(at, kAnonymous.size());
+  }
+  // The parameter list begins at the first '(' outside template arguments; a template
+  // function's return type ends at the last space before its name.
+  int depth = 0;
+  size_t name_start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<') {
+      ++depth;
+    } else if (c == '>') {
+      --depth;
+    } else if (depth == 0 && c == ' ') {
+      name_start = i + 1;
+    } else if (depth == 0 && c == '(') {
+      text.resize(i);
+      break;
+    }
+  }
+  return text.substr(std::min(name_start, text.size()));
+}
+
 ElfSymbols::ElfSymbols(const std::string& path) {
   ElfFile file(path);
   Elf64_Ehdr header;
@@ -89,10 +124,17 @@ ElfSymbols::ElfSymbols(const std::string& path) {
     file.ReadAt(names.sh_offset, strings_.data(), names.sh_size);
     strings_.push_back('\0');
     for (const Elf64_Sym& s : syms) {
-      if (ELF64_ST_TYPE(s.st_info) != STT_FUNC || s.st_value == 0 || s.st_name >= names.sh_size) {
+      const unsigned type = ELF64_ST_TYPE(s.st_info);
+      if ((type != STT_FUNC && type != STT_OBJECT) || s.st_value == 0 ||
+          s.st_name >= names.sh_size) {
         continue;
       }
-      symbols_.push_back({s.st_value, std::max<uint64_t>(s.st_size, 1), s.st_name});
+      const bool global = ELF64_ST_BIND(s.st_info) != STB_LOCAL;
+      if (type == STT_FUNC) {
+        symbols_.push_back({s.st_value, std::max<uint64_t>(s.st_size, 1), s.st_name, global});
+      } else {
+        data_.push_back({s.st_value, s.st_size, s.st_name, global});
+      }
     }
     break;
   }
@@ -104,7 +146,7 @@ ElfSymbols::ElfSymbols(const std::string& path) {
 
 const std::string& ElfSymbols::Demangled(size_t index) const {
   if (!done_[index]) {
-    demangled_[index] = Demangle(strings_.c_str() + symbols_[index].name);
+    demangled_[index] = PlainFunctionName(Demangle(strings_.c_str() + symbols_[index].name));
     done_[index] = true;
   }
   return demangled_[index];
@@ -122,15 +164,24 @@ const std::string& ElfSymbols::NameAt(uint64_t offset) const {
                                        : kNone;
 }
 
-std::pair<uint64_t, uint64_t> ElfSymbols::RangeOf(const std::string& name) const {
-  for (size_t i = 0; i < symbols_.size(); ++i) {
+ElfSymbols::Found ElfSymbols::Find(const std::string& name, Kind kind) const {
+  Found found;
+  bool found_global = false;
+  for (const Symbol& s : kind == Kind::kFunction ? symbols_ : data_) {
+    const char* mangled = strings_.c_str() + s.name;
     // A mangled name holds the plain one; only those candidates are demangled.
-    if (std::strstr(strings_.c_str() + symbols_[i].name, name.c_str()) != nullptr &&
-        Demangled(i) == name) {
-      return {symbols_[i].start, symbols_[i].start + symbols_[i].size};
+    if (std::strchr(mangled, '.') != nullptr || std::strstr(mangled, name.c_str()) == nullptr ||
+        PlainFunctionName(Demangle(mangled)) != name) {
+      continue;
+    }
+    if (found.outcome == Found::kMissing || (s.global && !found_global)) {
+      found = {Found::kFound, s.start, s.size};
+      found_global = s.global;
+    } else if (s.global == found_global) {
+      found.outcome = Found::kAmbiguous;
     }
   }
-  return {0, 0};
+  return found;
 }
 
 }  // namespace sim

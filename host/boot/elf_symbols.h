@@ -1,5 +1,6 @@
-// Function symbols of an ELF file, so that code addresses of the loaded driver can be named in
-// reports (static functions included, which the dynamic symbol table does not carry).
+// Function and data symbols of an ELF file, so that code addresses of the loaded driver can be
+// named in reports (static functions included, which the dynamic symbol table does not carry)
+// and the symbols the host observes can be found with their sizes.
 //
 // Only the symbol and string tables are read, and a name is demangled the first time it is
 // asked for: a run names a few dozen of the module's functions, not all of them.
@@ -12,24 +13,40 @@
 
 namespace sim {
 
+// A function's name as a report shows it: the demangled name without its parameter list, its
+// return type, compiler clone suffixes and "(anonymous namespace)::" ("ReadOptVar" for
+// "(anonymous namespace)::ReadOptVar()"). Other namespaces and template arguments stay.
+std::string PlainFunctionName(const std::string& demangled);
+
 class ElfSymbols {
  public:
+  enum class Kind { kFunction, kData };
+  // What a look-up by name found: one symbol, none, or several (of equal binding) to choose from.
+  struct Found {
+    enum Outcome { kFound, kMissing, kAmbiguous } outcome = kMissing;
+    uint64_t start = 0;  // offset relative to the load base
+    uint64_t size = 0;
+  };
+
   ElfSymbols() = default;
   explicit ElfSymbols(const std::string& path);  // throws std::runtime_error on a bad file
   // Name of the function whose range holds the offset (relative to the load base), or "".
   const std::string& NameAt(uint64_t offset) const;
-  // Offset range [first, second) of the function named `name`, or {0, 0}.
-  std::pair<uint64_t, uint64_t> RangeOf(const std::string& name) const;
+  // The symbol of that kind whose plain name is `name`. A global symbol is preferred to local
+  // ones; compiler clones and aliases ("Foo.part.0") are never taken for the symbol itself.
+  Found Find(const std::string& name, Kind kind) const;
 
  private:
   struct Symbol {
     uint64_t start;
     uint64_t size;
     uint32_t name;  // offset of the mangled name in strings_
+    bool global;
   };
   const std::string& Demangled(size_t index) const;
 
-  std::vector<Symbol> symbols_;  // sorted by start
+  std::vector<Symbol> symbols_;  // functions, sorted by start
+  std::vector<Symbol> data_;     // data objects
   std::string strings_;          // the symbol string table, zero-terminated names
   mutable std::vector<std::string> demangled_;
   mutable std::vector<bool> done_;

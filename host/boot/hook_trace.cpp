@@ -2,14 +2,13 @@
 
 #include <time.h>
 
-#include <algorithm>
+#include <bit>
+#include <iterator>
 
 namespace sim {
 namespace {
 
 HookTrace* gActiveTrace = nullptr;
-constexpr const char* kListNames[] = {"InitHookList", "LegacyBootHookList", "ReadyToBootHookList",
-                                      "AcpiReadyHookList"};
 
 uint64_t HostNowNs() {
   timespec now;
@@ -19,25 +18,24 @@ uint64_t HostNowNs() {
 
 }  // namespace
 
-HookTrace::HookTrace(const DriverModule& module, std::function<uint64_t()> tpl,
-                     std::function<uint64_t()> sim_now)
+HookTrace::HookTrace(const DriverModule& module, DriverCallLog& calls,
+                     std::function<uint64_t()> tpl, std::function<uint64_t()> sim_now)
     : module_(module),
+      calls_(calls),
       tpl_(std::move(tpl)),
       sim_now_(std::move(sim_now)),
-      runner_(module.FunctionRange("RunHookList")) {
-  for (const char* name : kListNames) {
-    ListInfo info{name, {}};
-    if (const decode::HookFunction* list = module.HookListNamed(name)) {
-      for (; *list != nullptr; ++list) {
-        info.hooks.push_back(reinterpret_cast<const void*>(*list));
-      }
-    }
-    lists_.push_back(std::move(info));
+      runner_(module.observed().Address(Observed::kRunHookList)) {
+  static_assert(std::size(kHookLists) <= 32, "a bit of Frame::lists for each list");
+  for (Observed list : kHookLists) {
+    lists_.push_back({ObservedSymbols::Name(list), &module.observed().HookList(list)});
   }
+  frames_.reserve(64);
+  calls_.SetObserver(this);
   gActiveTrace = this;
 }
 
 HookTrace::~HookTrace() {
+  calls_.SetObserver(nullptr);
   if (gActiveTrace == this) {
     gActiveTrace = nullptr;
   }
@@ -53,39 +51,80 @@ void HookTrace::SetMoment(std::string moment) {
 void HookTrace::Finish() {
   const uint64_t now = SimNow();
   if (!moments_.empty()) moments_.back().sim_end_ns = now;
-  const uint64_t host_now = HostNowNs();
   while (!open_.empty()) {
-    Close(host_now);
+    Close(open_.back().record, false);
   }
+  frames_.clear();
 }
 
-void HookTrace::Open(TraceRecord record, const void* function) {
+size_t HookTrace::Open(TraceRecord record) {
   record.depth = static_cast<int>(open_.size());
   record.moment_index = moments_.empty() ? 0 : moments_.size() - 1;
   record.sim_start_ns = record.sim_end_ns = SimNow();
   records_.push_back(std::move(record));
-  open_.push_back({function, records_.size() - 1, HostNowNs()});
+  open_.push_back({records_.size() - 1, HostNowNs()});
+  return records_.size() - 1;
 }
 
-void HookTrace::Close(uint64_t host_now_ns) {
-  TraceRecord& record = records_[open_.back().record];
-  record.sim_end_ns = SimNow();
-  record.host_ns = host_now_ns - open_.back().host_start_ns;
-  open_.pop_back();
-}
-
-void HookTrace::OnEnter(void* function, void* call_site) {
-  if (!module_.Contains(call_site)) {
-    Open({TraceRecord::kCallback, moment_, module_.SymbolName(function), "", 0, tpl_ ? tpl_() : 0},
-         function);
-    for (ListInfo& list : lists_) {
-      list.cursor = 0;
+// Closes the record and any opened inside it that is still open.
+void HookTrace::Close(size_t record, bool returned) {
+  const uint64_t host_now = HostNowNs();
+  while (!open_.empty()) {
+    const OpenCall call = open_.back();
+    open_.pop_back();
+    TraceRecord& closed = records_[call.record];
+    closed.sim_end_ns = SimNow();
+    closed.host_ns = host_now - call.host_start_ns;
+    if (call.record == record) {
+      closed.returned = returned;
+      return;
     }
-    return;
   }
-  if (InRunner(call_site)) {
-    RecordHook(function);
+}
+
+// Leaves the frames above `frame` (left without the instrumentation seeing them go) and
+// `frame` itself, closing the records they opened.
+void HookTrace::PopTo(size_t frame, bool returned) {
+  while (frames_.size() > frame) {
+    const size_t record = frames_.back().record;
+    const bool target = frames_.size() == frame + 1;
+    frames_.pop_back();
+    if (record != kNoRecord) Close(record, returned && target);
   }
+}
+
+void HookTrace::CallBegan(const DriverCall& call) {
+  TraceRecord record{};
+  record.kind = TraceRecord::kCallback;
+  record.moment = call.moment;
+  record.name = module_.SymbolName(call.function);
+  record.tpl = call.tpl;
+  record.function = call.function;
+  Frame frame;
+  frame.function = nullptr;
+  frame.record = Open(std::move(record));
+  frames_.push_back(std::move(frame));
+}
+
+void HookTrace::CallEnded(const DriverCall&) {
+  for (size_t i = frames_.size(); i-- > 0;) {
+    if (frames_[i].function == nullptr) {
+      PopTo(i, true);
+      return;
+    }
+  }
+}
+
+void HookTrace::OnEnter(void* function) {
+  Frame frame;
+  frame.function = function;
+  if (function == runner_) {
+    frame.lists = (1u << lists_.size()) - 1;
+  }
+  if (!frames_.empty() && frames_.back().function == runner_) {
+    RecordHook(frames_.back(), frame);
+  }
+  frames_.push_back(std::move(frame));
 }
 
 void HookTrace::OnReturnFrom(const void* function, std::function<void()> action) {
@@ -94,53 +133,67 @@ void HookTrace::OnReturnFrom(const void* function, std::function<void()> action)
   }
 }
 
-// A call returns to where it was made from: a callback to the host, a hook to the runner.
-void HookTrace::OnExit(void* function, void* call_site) {
+// The frame left is the innermost one of that function inside the current firmware call.
+void HookTrace::OnExit(void* function) {
   for (const auto& [watched, action] : return_actions_) {
     if (watched == function) {
       action();
     }
   }
-  if (open_.empty() || open_.back().function != function) {
-    return;
-  }
-  const bool callback = records_[open_.back().record].kind == TraceRecord::kCallback;
-  if (callback ? !module_.Contains(call_site) : InRunner(call_site)) {
-    const uint64_t host_now = HostNowNs();
-    records_[open_.back().record].returned = true;
-    Close(host_now);
+  for (size_t i = frames_.size(); i-- > 0 && frames_[i].function != nullptr;) {
+    if (frames_[i].function == function) {
+      PopTo(i, true);
+      return;
+    }
   }
 }
 
-// A hook may sit in a list more than once (the empty hook does); the cursor of each list tells
-// which occurrence runs now.
-void HookTrace::RecordHook(const void* function) {
-  for (ListInfo& list : lists_) {
-    auto from = list.hooks.begin() + std::min(list.cursor, list.hooks.size());
-    auto it = std::find(from, list.hooks.end(), function);
-    if (it == list.hooks.end()) {
-      continue;
+// The runner calls its list's entries in order, so its n-th call is the n-th entry of its list.
+// A hook may sit in more than one list (the empty hook does): the lists whose entries match
+// every call so far remain, and the hooks recorded so far are given the first of them.
+void HookTrace::RecordHook(Frame& runner, Frame& hook) {
+  const size_t position = runner.calls;
+  uint32_t lists = 0;
+  for (size_t i = 0; i < lists_.size(); ++i) {
+    const std::vector<const void*>& hooks = *lists_[i].hooks;
+    if ((runner.lists & (1u << i)) != 0 && position < hooks.size() &&
+        hooks[position] == hook.function) {
+      lists |= 1u << i;
     }
-    list.cursor = static_cast<size_t>(it - list.hooks.begin()) + 1;
-    Open({TraceRecord::kHook, moment_, module_.SymbolName(function), list.name,
-          static_cast<int>(list.cursor), tpl_ ? tpl_() : 0},
-         function);
-    return;
+  }
+  if (lists == 0) {
+    return;  // not an entry of a list the runner may be running
+  }
+  runner.calls = position + 1;
+  runner.lists = lists;
+  const ListInfo& list = lists_[static_cast<size_t>(std::countr_zero(lists))];
+  TraceRecord record{};
+  record.kind = TraceRecord::kHook;
+  record.moment = moment_;
+  record.name = module_.SymbolName(hook.function);
+  record.list = list.name;
+  record.index = static_cast<int>(position) + 1;
+  record.tpl = tpl_ ? tpl_() : 0;
+  record.function = hook.function;
+  hook.record = Open(std::move(record));
+  runner.hooks.push_back(hook.record);
+  for (size_t earlier : runner.hooks) {
+    records_[earlier].list = list.name;
   }
 }
 
 }  // namespace sim
 
 extern "C" __attribute__((visibility("default"), no_instrument_function)) void
-__cyg_profile_func_enter(void* function, void* call_site) {
+__cyg_profile_func_enter(void* function, void*) {
   if (sim::gActiveTrace != nullptr) {
-    sim::gActiveTrace->OnEnter(function, call_site);
+    sim::gActiveTrace->OnEnter(function);
   }
 }
 
 extern "C" __attribute__((visibility("default"), no_instrument_function)) void
-__cyg_profile_func_exit(void* function, void* call_site) {
+__cyg_profile_func_exit(void* function, void*) {
   if (sim::gActiveTrace != nullptr) {
-    sim::gActiveTrace->OnExit(function, call_site);
+    sim::gActiveTrace->OnExit(function);
   }
 }

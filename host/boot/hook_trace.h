@@ -1,7 +1,8 @@
 // Watches the loaded driver run: every function the firmware calls into the driver (the entry
-// point, notify functions, protocol operations) and every hook that a hook-list runner calls,
-// each with when it began and ended in simulated time and how long it took on the host.
-// The driver module is built with function instrumentation; the driver itself knows nothing of it.
+// point and the notify functions, as the firmware's call log reports them) and every hook that a
+// hook-list runner calls, each with when it began and ended in simulated time and how long it
+// took on the host. Hooks are found through the module's function instrumentation, which the
+// driver itself knows nothing of: a function of a hook list entered from that list's runner.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "boot/driver_module.h"
+#include "firmware/driver_calls.h"
 
 namespace sim {
 
@@ -27,6 +29,7 @@ struct TraceRecord {
   uint64_t sim_end_ns = 0;    // and at return (or when the boot ended, for a call that never did)
   uint64_t host_ns = 0;       // host time from entry to return
   bool returned = false;      // false: the boot ended (halted) inside it
+  const void* function = nullptr;  // the function's address in the module
 };
 
 // A stretch of the boot: the entry point, one protocol installation, one ready-to-boot...
@@ -36,11 +39,11 @@ struct MomentSpan {
   uint64_t sim_end_ns = 0;
 };
 
-class HookTrace {
+class HookTrace : public DriverCallObserver {
  public:
-  // Starts recording calls into `module`; `tpl` reports the firmware's current TPL, `sim_now`
-  // the simulated time in nanoseconds.
-  HookTrace(const DriverModule& module, std::function<uint64_t()> tpl,
+  // Starts recording calls into `module` as `calls` reports them; `tpl` reports the firmware's
+  // current TPL, `sim_now` the simulated time in nanoseconds.
+  HookTrace(const DriverModule& module, DriverCallLog& calls, std::function<uint64_t()> tpl,
             std::function<uint64_t()> sim_now = {});
   ~HookTrace();
   HookTrace(const HookTrace&) = delete;
@@ -56,38 +59,52 @@ class HookTrace {
   const std::vector<TraceRecord>& records() const { return records_; }
   const std::vector<MomentSpan>& moments() const { return moments_; }
 
+  // The firmware's calls into the driver: each is a callback.
+  void CallBegan(const DriverCall& call) override;
+  void CallEnded(const DriverCall& call) override;
+
   // Called by the instrumentation for every function entered in and returned from the module.
-  void OnEnter(void* function, void* call_site);
-  void OnExit(void* function, void* call_site);
+  // The instrumentation reports inlined functions as entered and left too, so the frames it
+  // reports are the calls of the source, whatever the compiler inlined.
+  void OnEnter(void* function);
+  void OnExit(void* function);
 
  private:
+  static constexpr size_t kNoRecord = SIZE_MAX;
   struct ListInfo {
-    std::string name;
-    std::vector<const void*> hooks;
-    size_t cursor = 0;  // where the next call of this list is expected
+    const char* name;
+    const std::vector<const void*>* hooks;
+  };
+  // A function entered and not yet left, or (function null) a call of the firmware's.
+  struct Frame {
+    const void* function = nullptr;
+    size_t record = kNoRecord;  // the callback or hook record it opened
+    // For a runner's frame: hooks it has called, their records, and the lists (a bit each) whose
+    // first entries are those hooks.
+    size_t calls = 0;
+    std::vector<size_t> hooks;
+    uint32_t lists = 0;
   };
   struct OpenCall {
-    const void* function;
     size_t record;
     uint64_t host_start_ns;
   };
-  bool InRunner(const void* call_site) const {
-    auto site = reinterpret_cast<uintptr_t>(call_site);
-    return site >= runner_.first && site < runner_.second;
-  }
-  void RecordHook(const void* function);
-  void Open(TraceRecord record, const void* function);
-  void Close(uint64_t host_now_ns);
+  void RecordHook(Frame& runner, Frame& hook);
+  size_t Open(TraceRecord record);
+  void Close(size_t record, bool returned);
+  void PopTo(size_t frame, bool returned);
   uint64_t SimNow() const { return sim_now_ ? sim_now_() : 0; }
 
   const DriverModule& module_;
+  DriverCallLog& calls_;
   std::function<uint64_t()> tpl_;
   std::function<uint64_t()> sim_now_;
   std::vector<ListInfo> lists_;
-  std::pair<uintptr_t, uintptr_t> runner_;  // RunHookList
+  const void* runner_;  // RunHookList
   std::string moment_;
   std::vector<TraceRecord> records_;
   std::vector<OpenCall> open_;
+  std::vector<Frame> frames_;
   std::vector<MomentSpan> moments_;
   std::vector<std::pair<const void*, std::function<void()>>> return_actions_;
 };

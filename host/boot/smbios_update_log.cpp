@@ -9,11 +9,9 @@
 namespace sim {
 
 SmbiosUpdateLog::SmbiosUpdateLog(const DriverModule& module, HookTrace& trace)
-    : trace_(trace), record_(module.DataNamed("gSmbiosLastUpdate")) {
-  const auto function = module.FunctionRange("UpdateSmbiosStructure").first;
-  if (record_ != nullptr && function != 0) {
-    trace.OnReturnFrom(reinterpret_cast<const void*>(function), [this] { Capture(); });
-  }
+    : trace_(trace), record_(module.observed().Address(Observed::kSmbiosLastUpdate)) {
+  trace.OnReturnFrom(module.observed().Address(Observed::kUpdateSmbiosStructure),
+                     [this] { Capture(); });
 }
 
 void SmbiosUpdateLog::Capture() {

@@ -29,8 +29,7 @@ struct SmbiosUpdateCall {
 class SmbiosUpdateLog {
  public:
   static constexpr size_t kMaxText = 1024;
-  // Watches `module` through `trace`; a module without the update function or its record leaves
-  // the log empty.
+  // Watches `module`'s update function and record (observed symbols) through `trace`.
   SmbiosUpdateLog(const DriverModule& module, HookTrace& trace);
   SmbiosUpdateLog(const SmbiosUpdateLog&) = delete;
   SmbiosUpdateLog& operator=(const SmbiosUpdateLog&) = delete;

@@ -208,8 +208,10 @@ void EventSystem::DispatchPending() {
     EFI_TPL saved = current_;
     current_ = *tpl;
     ++info_[index].dispatched;
-    log_.push_back(Dispatch{index, info_[index].notify, *tpl});
-    s.notify(info_[index].handle, s.context);  // may create events: no references held
+    EFI_EVENT handle = info_[index].handle;
+    calls_.Run(index, info_[index].notify, *tpl, [&] {
+      s.notify(handle, s.context);  // may create events: no references held
+    });
     current_ = saved;
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/platform/efi_base.h"
+#include "firmware/driver_calls.h"
 #include "firmware/faults.h"
 
 namespace sim {
@@ -31,12 +32,6 @@ struct EventInfo {
   bool closed = false;
 };
 
-struct Dispatch {
-  size_t event;  // index into the event list
-  const void* notify;
-  EFI_TPL tpl;
-};
-
 // Misuse of RaiseTPL/RestoreTPL that real firmware would assert on; recorded, TPL unchanged.
 struct TplMisuse {
   std::string what;
@@ -46,7 +41,8 @@ struct TplMisuse {
 
 class EventSystem {
  public:
-  explicit EventSystem(Faults& faults) : faults_(faults) {}
+  // Each notify function it runs is recorded in `calls`.
+  EventSystem(Faults& faults, DriverCallLog& calls) : faults_(faults), calls_(calls) {}
 
   EFI_STATUS Create(uint32_t type, EFI_TPL tpl, EFI_EVENT_NOTIFY notify, const void* context,
                     const EFI_GUID* group, EFI_EVENT* event, const void* creator);
@@ -68,7 +64,6 @@ class EventSystem {
   void DispatchPending();
 
   const std::vector<EventInfo>& events() const { return info_; }
-  const std::vector<Dispatch>& dispatch_log() const { return log_; }
   const std::vector<TplMisuse>& tpl_misuse() const { return misuse_; }
 
  private:
@@ -91,12 +86,12 @@ class EventSystem {
   std::optional<EFI_TPL> HighestQueuedAbove(EFI_TPL tpl) const;
 
   Faults& faults_;
+  DriverCallLog& calls_;
   std::vector<std::unique_ptr<Handle>> handles_;  // kept until the end: no handle is reused
   std::vector<EventInfo> info_;
   std::vector<State> state_;
   std::unordered_map<const void*, size_t> live_;
   std::array<std::deque<size_t>, TPL_HIGH_LEVEL + 1> queues_;
-  std::vector<Dispatch> log_;
   std::vector<TplMisuse> misuse_;
   EFI_TPL current_ = TPL_APPLICATION;
 };

@@ -27,7 +27,8 @@ Firmware* Firmware::Current() {
 Firmware::Firmware(const profile::Profile& profile, VariableStore variables)
     : faults_(profile.faults),
       pool_(faults_),
-      events_(faults_),
+      driver_calls_([this] { return Now(); }),
+      events_(faults_, driver_calls_),
       protocols_(events_),
       variables_(std::move(variables)),
       smbios_(profile.smbios_structures),
@@ -139,6 +140,13 @@ void Firmware::SignalReadyToBoot() {
 
 void Firmware::SignalLegacyBoot() {
   events_.SignalGroup(gEfiEventLegacyBootGuid);
+}
+
+EFI_STATUS Firmware::StartImage(EFI_IMAGE_ENTRY_POINT entry) {
+  EFI_STATUS status = EFI_NOT_READY;
+  driver_calls_.Run(DriverCall::kEntryPoint, reinterpret_cast<const void*>(entry),
+                    events_.current_tpl(), [&] { status = entry(image_handle_, &system_table_); });
+  return status;
 }
 
 EFI_STATUS Firmware::InstallConfigurationTable(const EFI_GUID& guid, void* table) {

@@ -15,6 +15,7 @@
 #include "firmware/acpi_tables.h"
 #include "firmware/boot_script.h"
 #include "firmware/device_handles.h"
+#include "firmware/driver_calls.h"
 #include "firmware/events.h"
 #include "firmware/faults.h"
 #include "firmware/legacy_region.h"
@@ -75,6 +76,8 @@ class Firmware {
   EFI_HANDLE InstallProfileProtocol(const profile::ProtocolInstall& p);
   void SignalReadyToBoot();  // the ready-to-boot group, with the events of type 0x203
   void SignalLegacyBoot();   // the legacy-boot group, with the events of type 0x204
+  // Starts the image: calls its entry point with the image handle and the system table.
+  EFI_STATUS StartImage(EFI_IMAGE_ENTRY_POINT entry);
 
   // Further protocol fakes plug in here: a kind, its GUID and the interface to install.
   void RegisterProtocolKind(const std::string& kind, const EFI_GUID& guid,
@@ -98,7 +101,9 @@ class Firmware {
   std::vector<PoolBlock> OutstandingPool() const { return pool_.Outstanding(); }
   const std::vector<BadFree>& bad_frees() const { return pool_.bad_frees(); }
   const std::vector<EventInfo>& events() const { return events_.events(); }
-  const std::vector<Dispatch>& dispatch_log() const { return events_.dispatch_log(); }
+  // Every call the firmware made into the driver: the entry point and each notify function.
+  const std::vector<DriverCall>& driver_calls() const { return driver_calls_.calls(); }
+  DriverCallLog& driver_call_log() { return driver_calls_; }
   const std::vector<TplMisuse>& tpl_misuse() const { return events_.tpl_misuse(); }
   const std::vector<ScriptEntry>& s3_script() const { return boot_script_.entries(); }
   const std::vector<ScriptEntry>& s3_script_refused() const { return boot_script_.refused(); }
@@ -155,6 +160,7 @@ class Firmware {
 
   Faults faults_;
   Pool pool_;
+  DriverCallLog driver_calls_;
   EventSystem events_;
   ProtocolDatabase protocols_;
   VariableStore variables_;

@@ -38,6 +38,12 @@ TEST(ToolInputs, EachUnusableInputIsOneClearError) {
        {"boot", "--state", "@/state-folder"},
        {"@/state-folder/state.bin", "is a folder"}},
       {"a state folder that is a file", {"boot", "--state", "@/a-file"}, {"@/a-file", "folder"}},
+      {"a driver module without the hook-list runner",
+       {"boot", "--module", PD_DRIVER_WITHOUT_RUNNER},
+       {PD_DRIVER_WITHOUT_RUNNER, "observed symbol RunHookList is missing"}},
+      {"a driver module without the SMBIOS update record",
+       {"boot", "--module", PD_DRIVER_WITHOUT_RECORD},
+       {PD_DRIVER_WITHOUT_RECORD, "observed symbol gSmbiosLastUpdate is missing"}},
   };
   for (const BadInput& c : cases) {
     ToolRun run = RunTool(InFolder(c.args, dir.string()));

@@ -66,8 +66,35 @@ TEST_F(EventsTest, NotifyQueuedFromInsideANotify) {
   log.calls.clear();
   bs->SignalEvent(f);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"first@8", "first-end", "second@8"}));
-  ASSERT_EQ(fw->dispatch_log().size(), 4u);
-  EXPECT_EQ(fw->dispatch_log()[1].tpl, TPL_NOTIFY);
+  ASSERT_EQ(fw->driver_calls().size(), 4u);
+  EXPECT_EQ(fw->driver_calls()[1].tpl, TPL_NOTIFY);
+}
+
+// The firmware's own record of what it dispatched: each notify function with its event, its TPL,
+// the host's moment and its begin and end; a notify run inside another ends inside it.
+TEST_F(EventsTest, EachNotifyRunIsRecordedWithItsEventTplMomentAndTimes) {
+  uint64_t ticks = 0;
+  fw->SetClock([&ticks] { return ++ticks; });
+  Tagged high{&log, "high"};
+  EFI_EVENT h = Create(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, &high);
+  Tagged outer{&log, "outer", h};
+  EFI_EVENT o = Create(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &outer);
+  fw->driver_call_log().SetMoment("signal");
+  bs->SignalEvent(o);
+  const std::vector<sim::DriverCall>& calls = fw->driver_calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(fw->events()[calls[0].event].handle, o);
+  EXPECT_EQ(fw->events()[calls[1].event].handle, h);
+  for (const sim::DriverCall& call : calls) {
+    EXPECT_EQ(call.function, reinterpret_cast<const void*>(&RecordNotify));
+    EXPECT_EQ(call.moment, "signal");
+    EXPECT_TRUE(call.returned);
+  }
+  EXPECT_EQ(calls[0].tpl, TPL_CALLBACK);
+  EXPECT_EQ(calls[1].tpl, TPL_NOTIFY);
+  EXPECT_LT(calls[0].sim_start_ns, calls[1].sim_start_ns);
+  EXPECT_LT(calls[1].sim_start_ns, calls[1].sim_end_ns);
+  EXPECT_LT(calls[1].sim_end_ns, calls[0].sim_end_ns);
 }
 
 TEST_F(EventsTest, ClosedEventNeverRuns) {

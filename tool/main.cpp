@@ -20,6 +20,7 @@ struct BootArgs {
   std::string profile_file;
   bool json = false;
   bool timing = false;
+  bool verbose = false;
   std::string state_dir;
   int boots = 1;
   std::string out_dir;
@@ -42,7 +43,7 @@ int RunBoot(const BootArgs& args) {
       sim::WriteBootFiles(record, {args.out_dir, args.boots > 1}, view);
     }
     if (!args.json) {
-      sim::WriteTextReport(record, std::cout, view);
+      sim::WriteTextReport(record, std::cout, {args.verbose, args.timing});
     } else if (args.boots == 1) {
       std::cout << sim::ReportJson(record, view) << "\n";
     } else {
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
   CLI::App* boot = app.add_subcommand("boot", "boot a profile (the built-in default without one)");
   boot->add_option("profile", args.profile_file, "machine profile (TOML)");
   boot->add_flag("--json", args.json, "print the report as JSON");
+  boot->add_flag("-v,--verbose", args.verbose,
+                 "the text report in full: every EC transaction, structure, port and byte");
   boot->add_flag("--timing", args.timing,
                  "add host times to the report (they differ from run to run)");
   boot->add_option("--state", args.state_dir,

@@ -113,6 +113,7 @@ struct StrapRecord {
 // shows it (a string field's text or its bytes in hex; none when absent).
 struct FieldChange {
   std::string field;
+  bool text = false;  // a string field (else bytes in hex)
   std::optional<std::string> before;
   std::optional<std::string> after;
 };
@@ -231,6 +232,13 @@ struct HaltRecord {
   std::optional<std::string> in;
 };
 
+// A protocol the driver asked to be told of (RegisterProtocolNotify), and whether it came.
+struct ProtocolWait {
+  std::string protocol;  // its name in profiles, or its GUID
+  std::string notify;    // the driver's function to run when it comes
+  bool came = false;
+};
+
 // An injected failure that happened: the kind of call and which one of them failed.
 struct FaultFired {
   std::string kind;  // "allocation", "set-variable", "create-event", "protocol-call"
@@ -279,6 +287,8 @@ struct BootRecord {
   std::optional<HaltRecord> halt;
   std::vector<DelaySpan> delays;
   std::vector<FaultFired> faults_fired;
+  std::vector<ProtocolWait> protocol_waits;
+  uint64_t unsupported_calls = 0;  // calls of services this firmware does not provide
 };
 
 // The strings of an SMBIOS structure, as the report shows them.

@@ -82,6 +82,17 @@ void RecordFaults(const RecordInputs& in, BootRecord& r) {
   }
 }
 
+void RecordProtocolWaits(const RecordInputs& in, BootRecord& r) {
+  for (const ProtocolDatabase::NotifyWait& w : in.firmware.protocols().NotifyWaits()) {
+    std::string notify;
+    for (const EventInfo& e : in.firmware.events()) {
+      if (e.handle == w.event && e.notify != nullptr) notify = Owner(in, e.notify);
+    }
+    r.protocol_waits.push_back({in.firmware.ProtocolName(w.guid), notify, w.installed});
+  }
+  r.unsupported_calls = in.firmware.unsupported_calls().size();
+}
+
 }  // namespace
 
 void RecordFirmware(const RecordInputs& in, BootRecord& r) {
@@ -93,6 +104,7 @@ void RecordFirmware(const RecordInputs& in, BootRecord& r) {
   r.s3_script_refused = in.firmware.s3_script_refused();
   RecordPool(in, r);
   RecordFaults(in, r);
+  RecordProtocolWaits(in, r);
 }
 
 std::vector<std::string> SmbiosStrings(const SmbiosStructure& s) {

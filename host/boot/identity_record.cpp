@@ -79,12 +79,12 @@ std::vector<FieldChange> StructureChanges(const SmbiosStructure& before,
     if (f.type != after[0]) continue;
     auto old_value = FieldValue(before, was, f), new_value = FieldValue(after, now, f);
     if (old_value != new_value)
-      changes.push_back({f.name, std::move(old_value), std::move(new_value)});
+      changes.push_back({f.name, f.width == 0, std::move(old_value), std::move(new_value)});
   }
   if (after[0] == 11) {
     for (size_t i = 0; i < now.size(); ++i) {
       if (i >= was.size() || was[i] != now[i]) {
-        changes.push_back({"String " + std::to_string(i + 1),
+        changes.push_back({"String " + std::to_string(i + 1), true,
                            i < was.size() ? std::optional<std::string>(was[i]) : std::nullopt,
                            now[i]});
       }

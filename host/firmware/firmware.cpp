@@ -4,6 +4,7 @@
 
 #include "core/platform/efi_guids.h"
 #include "firmware/guid.h"
+#include "profile/byte_values.h"
 #include "firmware/hob_list.h"
 
 namespace sim {
@@ -94,6 +95,16 @@ void Firmware::RegisterBuiltInKinds() {
   RegisterProtocolKind("platform-data", gPlatformDataProtocolGuid,
                        [this] { return acpi_->platform_data_protocol(); });
   RegisterProtocolKind("marker", kZeroGuid, [] { return nullptr; });
+}
+
+std::string Firmware::ProtocolName(const EFI_GUID& guid) const {
+  for (const auto& [name, kind] : kinds_) {
+    if (SameGuid(kind.guid, guid) && name != "marker") return name;
+  }
+  for (const profile::GuidAlias& alias : profile::MarkerGuidAliases()) {
+    if (SameGuid(*alias.guid, guid)) return alias.name;
+  }
+  return GuidText(guid);
 }
 
 void Firmware::AttachLegacySegments(LegacySegments& segments) {

@@ -123,6 +123,9 @@ class Firmware {
   Pool& pool() { return pool_; }
   EventSystem& event_system() { return events_; }
   ProtocolDatabase& protocols() { return protocols_; }
+  const ProtocolDatabase& protocols() const { return protocols_; }
+  // A protocol by the name profiles give it ("smbus", "acpi-support", ...), else its GUID's text.
+  std::string ProtocolName(const EFI_GUID& guid) const;
   BootScriptRecorder& boot_script() { return boot_script_; }
   void* hob_list() const { return hob_list_; }
 

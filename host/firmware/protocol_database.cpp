@@ -148,6 +148,16 @@ EFI_STATUS ProtocolDatabase::RegisterNotify(const EFI_GUID& guid, EFI_EVENT even
   return EFI_SUCCESS;
 }
 
+std::vector<ProtocolDatabase::NotifyWait> ProtocolDatabase::NotifyWaits() const {
+  std::vector<NotifyWait> waits;
+  for (const auto& r : registrations_) {
+    bool installed = false;
+    for (const Installation& i : installations_) installed |= SameGuid(i.guid, r->guid);
+    waits.push_back({r->guid, r->event, installed});
+  }
+  return waits;
+}
+
 EFI_STATUS ProtocolDatabase::FindHandles(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID* guid,
                                          void* key, std::vector<EFI_HANDLE>& out) {
   out.clear();

@@ -30,6 +30,15 @@ class ProtocolDatabase {
                          std::vector<EFI_HANDLE>& out);
   bool IsHandle(EFI_HANDLE handle) const;
 
+  // Each RegisterProtocolNotify in order: the protocol waited for, the event to signal, and
+  // whether that protocol was ever installed (before the registration or after).
+  struct NotifyWait {
+    EFI_GUID guid;
+    EFI_EVENT event;
+    bool installed;
+  };
+  std::vector<NotifyWait> NotifyWaits() const;
+
  private:
   struct Interface {
     EFI_GUID guid;

@@ -55,6 +55,8 @@ struct GuidAlias {
   const char* name;
   const EFI_GUID* guid;
 };
+// The protocols a profile installs by a name of its own rather than a kind the firmware knows.
+const std::vector<GuidAlias>& MarkerGuidAliases();
 // A GUID string or one of `aliases`; the error lists the aliases.
 EFI_GUID ParseGuid(const Source& source, const std::string& key, const toml::node& node,
                    const std::vector<GuidAlias>& aliases);

@@ -9,6 +9,13 @@
 #include "profile/sections.h"
 
 namespace profile {
+
+const std::vector<GuidAlias>& MarkerGuidAliases() {
+  static const std::vector<GuidAlias> aliases = {
+      {"hardware-signature", &gHardwareSignatureTriggerGuid}};
+  return aliases;
+}
+
 namespace {
 
 constexpr uint32_t kBootServiceAccess = 0x2;
@@ -31,12 +38,6 @@ const std::vector<GuidAlias>& VariableGuidAliases() {
 
 const std::vector<GuidAlias>& HobGuidAliases() {
   static const std::vector<GuidAlias> aliases = {{"cmos-error", &gCmosErrorHobGuid}};
-  return aliases;
-}
-
-const std::vector<GuidAlias>& MarkerGuidAliases() {
-  static const std::vector<GuidAlias> aliases = {
-      {"hardware-signature", &gHardwareSignatureTriggerGuid}};
   return aliases;
 }
 

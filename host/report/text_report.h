@@ -1,18 +1,15 @@
-// The boot report for a person: the same content as the JSON report, as readable text, written
-// from the boot's record.
+// The boot report for a person, read top to bottom: a summary of what happened and what went
+// wrong, then the driver's activity, its EC traffic, the variables, SMBIOS, ACPI and the rest of
+// the machine, all written from the boot's record. `-v` adds every detail.
 #pragma once
 
 #include <ostream>
 
 #include "boot/boot_record.h"
-#include "report/json_out.h"
+#include "report/text_format.h"
 
 namespace sim {
 
-// With `options.timing`, the time table has a column of host time.
-void WriteTextReport(const BootRecord& record, std::ostream& out, const JsonOptions& options = {});
-
-// A section as one line of compact JSON, for the few parts the text shows that way.
-std::string CompactJson(SectionWriter write, const BootRecord& record);
+void WriteTextReport(const BootRecord& record, std::ostream& out, const TextOptions& options = {});
 
 }  // namespace sim

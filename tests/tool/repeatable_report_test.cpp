@@ -32,7 +32,7 @@ TEST(RepeatableReport, EveryShippedProfileBootsToTheSameBytesTwice) {
       ASSERT_EQ(first.exit_code, 0) << first.err;
       ASSERT_FALSE(first.out.empty());
       EXPECT_EQ(first.out, second.out);
-      EXPECT_EQ(first.out.find(json ? "\"host_ns\"" : "host us"), std::string::npos);
+      EXPECT_EQ(first.out.find(json ? "\"host_ns\"" : "host time"), std::string::npos);
     }
   }
 }
@@ -43,7 +43,7 @@ TEST(RepeatableReport, HostTimesComeWithTiming) {
   EXPECT_NE(json.out.find("\"host_ns\""), std::string::npos);
   const tooltest::ToolRun text = tooltest::RunTool({"boot", "--timing"});
   ASSERT_EQ(text.exit_code, 0) << text.err;
-  EXPECT_NE(text.out.find("host us"), std::string::npos);
+  EXPECT_NE(text.out.find("host time"), std::string::npos);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 # Exit status: 0 all same or explained, 1 an unexplained difference, 2 trouble.
 # Environment: PD_BUILD (default build), PD_QEMU, PD_OVMF_CODE, PD_OVMF_VARS, PD_LIMIT (seconds
 # for one QEMU boot, default 120), PD_JOBS (machines at once, default 4), PD_KEEP=1 keeps the work
-# folders.
+# folders. PD_DIFFERENTIAL_PLANT=FILE:OFFSET (for the command's own test only) changes one byte
+# of one simulated output file (nvs.bin, smbios.bin, ...) before the comparison.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${PD_BUILD:-$root/build}

@@ -5,6 +5,8 @@ verdict. A difference is "expected" only where an allow-list entry says why."""
 import json
 import os
 import struct
+import subprocess
+import tempfile
 import uuid
 import zlib
 
@@ -70,6 +72,41 @@ def _smbios_rows(table, image, sim_dir):
         table.add(f"SMBIOS type {key[0]} handle 0x{key[1]:04X}", ovmf.get(key), sim.get(key))
 
 
+def dump_file(kind, entry_point, table):
+    """A `dmidecode --dump-bin` file: the entry point at 0 naming its table at 32."""
+    ep = bytearray(entry_point)
+    if kind == "2":
+        struct.pack_into("<I", ep, 24, 32)
+        ep[21] = 0
+        ep[21] = (-sum(ep[16:31])) & 0xFF
+        ep[4] = 0
+        ep[4] = (-sum(ep[:ep[5]])) & 0xFF
+    else:
+        struct.pack_into("<Q", ep, 16, 32)
+        ep[5] = 0
+        ep[5] = (-sum(ep[:ep[6]])) & 0xFF
+    return bytes(ep[:32]).ljust(32, b"\0") + table
+
+
+def dmidecode_reading(dump):
+    """dmidecode's decoding of a dump, from the first structure on (the header names the file)."""
+    with tempfile.NamedTemporaryFile(suffix=".bin") as f:
+        f.write(dump)
+        f.flush()
+        out = subprocess.run(["dmidecode", "--from-dump", f.name], capture_output=True,
+                             text=True, check=True).stdout
+    lines = out.splitlines()
+    first = next((i for i, line in enumerate(lines) if line.startswith("Handle ")), len(lines))
+    return "\n".join(lines[first:]).encode()
+
+
+def _dmidecode_rows(table, image, sim_dir):
+    kind, entry_point, _, ovmf_table = ram_image.find_smbios(image)
+    ovmf = dmidecode_reading(dump_file(kind, entry_point, ovmf_table))
+    sim = dmidecode_reading(open(os.path.join(sim_dir, "smbios.bin"), "rb").read())
+    table.add("dmidecode's reading of the SMBIOS table", ovmf, sim)
+
+
 def _acpi_rows(table, image, sim_dir, report):
     fadts = ram_image.find_tables(image, b"FACP")
     if not fadts:
@@ -133,12 +170,14 @@ def compare(image, flash, sim_dir):
     report = json.load(open(os.path.join(sim_dir, "report.json")))
     table = Table()
     sections = (("SMBIOS", lambda: _smbios_rows(table, image, sim_dir)),
+                ("dmidecode", lambda: _dmidecode_rows(table, image, sim_dir)),
                 ("ACPI", lambda: _acpi_rows(table, image, sim_dir, report)),
                 ("variables", lambda: _variable_rows(table, image, flash, report)))
     for what, rows in sections:
         try:
             rows()
-        except (ram_image.ImageError, variable_store.StoreError, OSError) as error:
+        except (ram_image.ImageError, variable_store.StoreError, OSError,
+                subprocess.CalledProcessError) as error:
             table.rows.append({"output": what, "ovmf": "unreadable", "simulator": "",
                                "verdict": "differs", "why": str(error)})
     sim_area = bytes.fromhex(report["legacy_area"]["top_hex"])

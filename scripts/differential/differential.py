@@ -47,6 +47,9 @@ def one_machine(profile, opt):
     try:
         facts = json.loads(run([opt.facts, profile]))
         template = open(opt.ovmf_vars, "rb").read()
+        if len(template) < qemu_inputs.PRODUCT_DATA_SECOND + qemu_inputs.BLOCK:
+            raise Trouble(f"{opt.ovmf_vars} is not the 4 MiB variable store layout: the "
+                          "product-data blocks at its offsets 0x41000 and 0x42000 are not there")
         refusals, inputs = qemu_inputs.build(facts, template)
         if refusals:
             raise Trouble("QEMU cannot be given:\n" + "\n".join("  - " + r for r in refusals))
@@ -75,8 +78,9 @@ def one_machine(profile, opt):
             plant(sim_dir, opt.plant)
         rows = compare.compare(open(ram, "rb").read(), open(vars_copy, "rb").read(), sim_dir)
         return {"profile": profile, "rows": rows, "qemu_seconds": qemu_seconds}
-    except (Trouble, OSError, ValueError) as error:
-        return {"profile": profile, "trouble": str(error)}
+    except Exception as error:  # any failure is trouble, never a difference
+        return {"profile": profile, "trouble": f"{type(error).__name__}: {error}"
+                if not isinstance(error, Trouble) else str(error)}
     finally:
         if opt.keep:
             print(f"{profile}: work folder kept: {work}", file=sys.stderr)

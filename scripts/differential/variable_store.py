@@ -55,7 +55,7 @@ def records(blob, offset):
         data_at = name_at + name_size
         if data_at + data_size > end or name_size % 2:
             raise StoreError(f"variable record at 0x{at:X} runs past its store")
-        name = bytes(blob[name_at:data_at]).decode("utf-16-le").split("\0", 1)[0]
+        name = bytes(blob[name_at:data_at]).decode("utf-16-le", "replace").split("\0", 1)[0]
         found.append({"offset": at, "state": state, "attributes": attributes, "name": name,
                       "guid": guid, "data": bytes(blob[data_at:data_at + data_size])})
         at = _align4(data_at + data_size)

@@ -31,7 +31,6 @@ NOT_COMPARED = [
 EXPECTED = {
     "variable GNVS_PTR": "a pointer: where each firmware's pool put the NVS area",
     "DSDT EXBU region offset": "a pointer: the NVS area's address",
-    "DSDT checksum": "follows the region offset, a pointer",
 }
 ADAPTED_WHY = "the adapter keeps this name under its own GUID {6A1B7C2D-...}, the simulator under the global one"
 
@@ -50,9 +49,11 @@ class Table:
     def __init__(self):
         self.rows = []
 
-    def add(self, output, ovmf, sim, expected_why=None):
+    def add(self, output, ovmf, sim, expected_why=None, note=""):
+        """`expected_why` explains a difference of the values; `note` says how OVMF's value was
+        found and explains nothing."""
         if ovmf == sim:
-            verdict, why = "same", expected_why if expected_why and expected_why.startswith("the adapter") else ""
+            verdict, why = "same", note
         elif expected_why:
             verdict, why = "expected", expected_why
         else:
@@ -156,14 +157,13 @@ def _variable_rows(table, image, flash, report):
     guids = {g for _, g in written | set(sim)} - {GLOBAL_GUID}
     keys = set(sim) | written | {k for k in ovmf if k[1] in guids}
     for name, guid in sorted(keys, key=lambda k: (k[0], str(k[1]))):
-        ovmf_key, why = (name, guid), None
+        ovmf_key, note = (name, guid), ""
         if guid == GLOBAL_GUID and name in ADAPTED_NAMES:
-            ovmf_key, why = (name, ADAPTER_GUID), ADAPTED_WHY
+            ovmf_key, note = (name, ADAPTER_GUID), ADAPTED_WHY
         label = f"variable {name}"
-        why = EXPECTED.get(label, why)
         o, s = ovmf.get(ovmf_key), sim.get((name, guid))
         table.add(label + " attributes", o and f"0x{o[0]:02X}", s and f"0x{s[0]:02X}")
-        table.add(label, o and o[1], s and s[1], why)
+        table.add(label, o and o[1], s and s[1], EXPECTED.get(label), note)
 
 
 def compare(image, flash, sim_dir):

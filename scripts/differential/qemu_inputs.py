@@ -118,7 +118,11 @@ def _variables(facts, refusals):
         if attributes & ~0x7:
             refusals.append(f"variable {v['name']}: attributes 0x{attributes:X} beyond NV+BS+RT")
             continue
-        if guid == GLOBAL_GUID and v["name"] in ADAPTED_NAMES:
+        if guid == GLOBAL_GUID and v["name"] not in ADAPTED_NAMES:
+            refusals.append(f"variable {v['name']} under the UEFI global variable GUID (OVMF "
+                            "keeps its own boot options and keys there)")
+            continue
+        if guid == GLOBAL_GUID:
             guid = ADAPTER_GUID
         out.append((v["name"], guid, attributes, bytes.fromhex(v["data"])))
     return out

@@ -57,8 +57,10 @@ class QemuInputsTest(unittest.TestCase):
             ({"cmos": "01" + "00" * 255}, "CMOS contents"),
             ({"product_data_first": "FF" * 0x1000}, "first product-data block"),
             ({"smbios_structures": ["7F04FFFE0000", "01050100AA0000"]}, "after QEMU's own"),
-            ({"variables": [{"name": "V", "guid": "{" + str(qi.GLOBAL_GUID) + "}",
+            ({"variables": [{"name": "V", "guid": "{" + str(qi.ADAPTER_GUID) + "}",
                              "attributes": 6, "data": "00"}]}, "variable V: volatile"),
+            ({"variables": [{"name": "PK", "guid": "{" + str(qi.GLOBAL_GUID) + "}",
+                             "attributes": 7, "data": "00"}]}, "variable PK under the UEFI global"),
         ]
         for change, words in cases:
             with self.subTest(change=change):

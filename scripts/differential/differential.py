@@ -5,6 +5,7 @@ cannot be given, a boot that failed)."""
 
 import argparse
 import concurrent.futures
+import json
 import os
 import shutil
 import subprocess
@@ -42,7 +43,6 @@ def plant(sim_dir, spec):
 
 
 def one_machine(profile, opt):
-    import json
     work = tempfile.mkdtemp(prefix="pd-differential.")
     try:
         facts = json.loads(run([opt.facts, profile]))

@@ -5,6 +5,8 @@ part of it is something this OVMF machine can be: the refusals name each part th
 import struct
 import uuid
 
+import variable_store
+
 GLOBAL_GUID = uuid.UUID("8be4df61-93ca-11d2-aa0d-00e098032b8c")
 ADAPTER_GUID = uuid.UUID("6a1b7c2d-3e4f-4a5b-8c9d-0e1f2a3b4c5d")        # names OVMF refuses
 ADAPTER_TEST_GUID = uuid.UUID("7a3c6e52-9b41-4d0f-a8e3-51c2d94b06f7")   # "TestDsdt"
@@ -161,7 +163,6 @@ def build(facts, vars_template):
     variables = _variables(facts, refusals)
     if refusals:
         return refusals, None
-    import variable_store
     variables += [
         ("TestDsdt", ADAPTER_TEST_GUID, NV_BS, bytes.fromhex(facts["dsdt"])),
         ("Driver0000", GLOBAL_GUID, NV_BS_RT, driver_option("platform adapter", "platform_adapter.efi")),

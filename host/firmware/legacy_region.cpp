@@ -1,5 +1,7 @@
 #include "firmware/legacy_region.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -28,10 +30,11 @@ EFI_STATUS LegacyRegion::Apply(LegacyRegionCall::Kind kind, UINT32 start, UINT32
   } else {
     uint64_t first = start, last = end;  // last: one past the range
     if (unit_ == LockUnit::kShadowBlocks) {
-      unit = BlockSizeAt(start);
-      first = start - start % unit;
+      const uint32_t first_block = BlockSizeAt(start);
       const uint32_t last_block = BlockSizeAt(static_cast<uint32_t>(end - 1));
+      first = start - start % first_block;
       last = (end - 1) - (end - 1) % last_block + last_block;
+      unit = std::max(first_block, last_block);  // the largest block the range touches
     }
     if (kind == LegacyRegionCall::Kind::kUnlock) {
       segments_.Unlock(first, last - first);

@@ -2,7 +2,8 @@
 // Lock and BootLock make a range read-only, UnLock writable again, Decode is not offered. Every
 // call is recorded with its range and result. The protocol controls either exactly the bytes asked
 // for, or, like a chipset's programmable attribute registers, the whole shadow blocks the range
-// touches: 16 KiB blocks below 0xF0000 and the F segment as one 64 KiB block.
+// touches: 16 KiB blocks below 0xF0000 and the F segment as one 64 KiB block, the granularity
+// reported being the largest block touched.
 #pragma once
 
 #include <cstdint>

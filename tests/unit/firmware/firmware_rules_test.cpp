@@ -43,7 +43,7 @@ TEST(LegacyRegionLock, BytesOrWholeShadowBlocks) {
       {Lock::kBytes, 0xFFFC0, 0x40, 0xFFFC0, 0x100000, 1},
       {Lock::kShadowBlocks, 0xFFFC0, 0x40, 0xF0000, 0x100000, 0x10000},
       {Lock::kShadowBlocks, 0xE4100, 0x10, 0xE4000, 0xE8000, 0x4000},
-      {Lock::kShadowBlocks, 0xEFFF0, 0x20, 0xEC000, 0x100000, 0x4000},  // into the F segment
+      {Lock::kShadowBlocks, 0xEFFF0, 0x20, 0xEC000, 0x100000, 0x10000},  // into the F segment
   };
   for (const LockCase& c : cases) {
     sim::LegacySegments segments;

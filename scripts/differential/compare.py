@@ -20,10 +20,10 @@ NOT_COMPARED = [
     ("the battery and its record", "QEMU has no EC to relay a battery"),
     ("SPD reads", "OVMF has no SMBus host controller protocol"),
     ("disk identity", "OVMF's disk information instances have their own private data"),
-    ("the S3 resume script", "OVMF keeps it in SMRAM-backed lock boxes, not readable here"),
+    ("the S3 resume script", "OVMF has no boot-script-save protocol, and no view of its own script"),
     ("hook order and timing", "OVMF shows no trace of the driver's hooks"),
     ("CMOS changes", "QEMU's RTC CMOS is not in the RAM image"),
-    ("software SMIs", "QEMU does not record writes to port 0xB2"),
+    ("software SMIs", "QEMU keeps no record of writes to port 0xB2"),
     ("port I/O and PCI accesses", "not traced in QEMU"),
     ("pool left allocated", "OVMF does not report it"),
 ]

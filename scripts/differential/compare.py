@@ -42,7 +42,10 @@ def show(value):
         if len(value) <= 12:
             return value.hex().upper() or "(empty)"
         return f"{len(value)} bytes, crc {zlib.crc32(value):08X}"
-    return str(value)
+    text = str(value)
+    if len(text) > 40:  # long texts shortened, a checksum of the whole kept
+        return f"{text[:24]}... (crc {zlib.crc32(text.encode()):08X})"
+    return text
 
 
 class Table:

@@ -33,9 +33,9 @@ def run(args, **kw):
     return result.stdout
 
 
-def plant(sim_dir, spec):
+def plant(sim_dir, where):
     """Changes one byte of one simulated output, FILE:OFFSET (for the test of the command)."""
-    name, offset = spec.rsplit(":", 1)
+    name, offset = where.rsplit(":", 1)
     path = os.path.join(sim_dir, name)
     data = bytearray(open(path, "rb").read())
     data[int(offset, 0)] ^= 0x01

@@ -13,6 +13,7 @@ packages=(
   libexpat1-dev             # the timeline test parses the SVG picture
   acpica-tools dmidecode    # interoperation tests: iasl and dmidecode
   qemu-system-x86 ovmf      # interoperation test: the image loaded by real firmware
+  python3                   # the comparison with OVMF: QEMU inputs, the RAM image and variable store
   clang-format
 )
 

@@ -26,7 +26,8 @@ Firmware* Firmware::Current() {
 }
 
 Firmware::Firmware(const profile::Profile& profile, VariableStore variables)
-    : faults_(profile.faults),
+    : rules_(profile.firmware),
+      faults_(profile.faults),
       pool_(faults_),
       driver_calls_([this] { return Now(); }),
       events_(faults_, driver_calls_),
@@ -108,7 +109,7 @@ std::string Firmware::ProtocolName(const EFI_GUID& guid) const {
 }
 
 void Firmware::AttachLegacySegments(LegacySegments& segments) {
-  legacy_region_ = std::make_unique<LegacyRegion>(segments);
+  legacy_region_ = std::make_unique<LegacyRegion>(segments, rules_.legacy_lock);
   RegisterProtocolKind("legacy-region", gEfiLegacyRegionProtocolGuid,
                        [this] { return legacy_region_->protocol(); });
 }
@@ -197,9 +198,13 @@ EFI_STATUS Firmware::SetVariableService(const CHAR16* name, const EFI_GUID* guid
     auto* bytes = static_cast<const uint8_t*>(data);
     write.data.assign(bytes, bytes + size);
   }
-  write.status = faults_.Hit(Faults::kSetVariable)
-                     ? EFI_DEVICE_ERROR
-                     : variables_.Set(write.name, *guid, attrs, size, data);
+  if (faults_.Hit(Faults::kSetVariable)) {
+    write.status = EFI_DEVICE_ERROR;
+  } else if (!AcceptsVariableName(rules_, write.name, *guid)) {
+    write.status = EFI_INVALID_PARAMETER;
+  } else {
+    write.status = variables_.Set(write.name, *guid, attrs, size, data);
+  }
   variable_writes_.push_back(write);
   return write.status;
 }

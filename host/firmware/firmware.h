@@ -19,6 +19,7 @@
 #include "firmware/events.h"
 #include "firmware/faults.h"
 #include "firmware/legacy_region.h"
+#include "firmware/variable_names.h"
 #include "firmware/platform_record.h"
 #include "firmware/pool.h"
 #include "firmware/protocol_database.h"
@@ -161,6 +162,7 @@ class Firmware {
   void UpdateSystemTable();
   void RegisterBuiltInKinds();
 
+  profile::FirmwareRules rules_;
   Faults faults_;
   Pool pool_;
   DriverCallLog driver_calls_;

@@ -1,6 +1,9 @@
 // The legacy-region protocol of the simulated firmware, over the machine's E and F segments:
 // Lock and BootLock make a range read-only, UnLock writable again, Decode is not offered. Every
-// call is recorded with its range and result.
+// call is recorded with its range and result. The protocol controls either exactly the bytes asked
+// for, or, like a chipset's programmable attribute registers, the whole shadow blocks the range
+// touches: 16 KiB blocks below 0xF0000 and the F segment as one 64 KiB block, the granularity
+// reported being the largest block touched.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 
 #include "core/platform/efi_protocols.h"
 #include "machine/legacy_segments.h"
+#include "profile/profile.h"
 
 namespace sim {
 
@@ -20,7 +24,8 @@ struct LegacyRegionCall {
 
 class LegacyRegion {
  public:
-  explicit LegacyRegion(LegacySegments& segments);
+  using LockUnit = profile::FirmwareRules::LegacyLock;
+  explicit LegacyRegion(LegacySegments& segments, LockUnit unit = LockUnit::kBytes);
   LegacyRegion(const LegacyRegion&) = delete;
   LegacyRegion& operator=(const LegacyRegion&) = delete;
 
@@ -31,6 +36,9 @@ class LegacyRegion {
   // and F segments hold memory.
   static constexpr uint32_t kRegionStart = 0xC0000;
   static constexpr uint32_t kRegionEnd = 0x100000;
+  static constexpr uint32_t kFSegment = 0xF0000;
+  static constexpr uint32_t kShadowBlock = 0x4000;
+  static constexpr uint32_t kFSegmentBlock = 0x10000;
 
  private:
   struct Instance {
@@ -49,6 +57,7 @@ class LegacyRegion {
   EFI_STATUS Apply(LegacyRegionCall::Kind kind, UINT32 start, UINT32 length, UINT32* granularity);
 
   LegacySegments& segments_;
+  LockUnit unit_;
   Instance instance_;
   std::vector<LegacyRegionCall> calls_;
 };

@@ -42,8 +42,9 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 }  // namespace
 
-Cmos::Cmos(const SimClock& clock, const profile::RealTimeClock& rtc, const profile::Bytes& bytes)
-    : clock_(clock) {
+Cmos::Cmos(const SimClock& clock, const profile::RealTimeClock& rtc, const profile::Bytes& bytes,
+           bool upper_bank)
+    : clock_(clock), upper_bank_(upper_bank) {
   std::copy_n(bytes.begin(), std::min(bytes.size(), ram_.size()), ram_.begin());
   ram_[kStatusA] = kStatusAPowerOn;
   ram_[kStatusB] = kStatusB24Hour;  // BCD, 24-hour mode
@@ -166,6 +167,7 @@ void Cmos::WriteClockRegister(uint8_t index, uint8_t value) {
 }
 
 uint8_t Cmos::Read(uint8_t index) const {
+  if (index >= 0x80 && !upper_bank_) return kUndecoded;
   if (IsClockRegister(index)) return EncodeClockRegister(index, Now());
   if (index == kStatusA) return ram_[kStatusA] & 0x7F;  // update-in-progress never shows
   if (index == kStatusC) return 0;                      // no interrupt flags
@@ -174,6 +176,7 @@ uint8_t Cmos::Read(uint8_t index) const {
 }
 
 void Cmos::Write(uint8_t index, uint8_t value) {
+  if (index >= 0x80 && !upper_bank_) return;
   if (IsClockRegister(index)) {
     WriteClockRegister(index, value);
   } else if (index != kStatusC && index != kStatusD) {  // C and D are read-only

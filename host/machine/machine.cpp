@@ -25,12 +25,14 @@ bool InRange(uint64_t address, uint64_t base, uint64_t size) {
 }  // namespace
 
 Machine::Machine(const profile::Profile& profile, int boot_number)
-    : cmos_(clock_, profile.rtc, profile.cmos),
+    : cmos_(clock_, profile.rtc, profile.cmos, profile.decoding.cmos_upper_bank),
       ec_(clock_, profile.ec, BatteryForBoot(profile, boot_number)),
       pci_(profile.pci_devices),
       pm_timer_(clock_, profile.pm_timer),
       straps_(profile.straps),
-      flash_(profile.product_data_first, profile.product_data_second) {
+      flash_(profile.product_data_first, profile.product_data_second),
+      pci_window_(profile.decoding.pci_window),
+      unassigned_memory_(profile.decoding.unassigned_memory) {
   for (const profile::BootOverride& override_ : profile.boot_overrides) {
     if (override_.boot != boot_number) continue;
     for (const auto& [offset, value] : override_.ec_ram) ec_.SetRam(offset, value);
@@ -179,7 +181,7 @@ void Machine::Out32(uint16_t port, uint32_t value) {
 
 // ---- Memory-mapped devices ----
 
-Machine::Mapping Machine::Map(uint64_t address) {
+Machine::Mapping Machine::Map(uint64_t address) const {
   struct Window {
     Region region;
     uint64_t base;
@@ -193,6 +195,7 @@ Machine::Mapping Machine::Map(uint64_t address) {
       {Region::kFlash, ProductDataFlash::kBase, ProductDataFlash::kSize},
   };
   for (const Window& window : kWindows) {
+    if (window.region == Region::kPciWindow && !pci_window_) continue;
     if (InRange(address, window.base, window.size)) {
       return {window.region, address - window.base, window.size - (address - window.base)};
     }
@@ -215,7 +218,7 @@ uint8_t Machine::RegionRead(const Mapping& mapping) const {
     case Region::kNone:
       break;
   }
-  return 0xFF;
+  return unassigned_memory_;
 }
 
 void Machine::RegionWrite(const Mapping& mapping, uint8_t value) {

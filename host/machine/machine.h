@@ -8,7 +8,9 @@
 //
 // Port decoding: 16- and 32-bit accesses are split into byte accesses of consecutive ports, the
 // way an 8-bit device sees them, except at 0xCF8, where only a doubleword access reaches the
-// PCI address register. Unclaimed ports read all ones.
+// PCI address register. Unclaimed ports read all ones; memory that nothing decodes reads the
+// profile's unassigned-memory byte (all ones unless set), and the PCI configuration window can be
+// left undecoded (a chipset whose window lies elsewhere).
 #pragma once
 
 #include <cstdint>
@@ -182,7 +184,7 @@ class Machine {
   }
   void StartDelay(DelaySpan::Kind kind);
 
-  static Mapping Map(uint64_t address);
+  Mapping Map(uint64_t address) const;
   uint32_t MemoryRead(uint64_t address, unsigned width);
   void MemoryWrite(uint64_t address, unsigned width, uint32_t value);
   uint8_t RegionRead(const Mapping& mapping) const;
@@ -204,6 +206,8 @@ class Machine {
   BoundedLog<DelaySpan> delays_;
   DelaySpan* last_delay_ = nullptr;  // the latest record delays_ keeps, which a read may extend
   BoundedLog<MemoryAccess> pci_window_reads_;
+  bool pci_window_ = true;
+  uint8_t unassigned_memory_ = 0xFF;
   uint16_t ec_command_port_ = 0x6C;
   uint16_t ec_data_port_ = 0x68;
   void (*halt_handler_)(void*) = nullptr;

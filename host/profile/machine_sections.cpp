@@ -26,6 +26,9 @@ void ApplyMachine(const Source& source, const toml::node& node, Profile& profile
   TableReader reader(source, SectionTable(source, node, "machine"), "machine");
   if (auto name = reader.String("name")) profile.name = *name;
   reader.Read("straps", profile.straps, 0xFF);
+  reader.ReadBool("cmos_upper_bank", profile.decoding.cmos_upper_bank);
+  reader.ReadBool("pci_window", profile.decoding.pci_window);
+  reader.Read("unassigned_memory", profile.decoding.unassigned_memory, 0xFF);
   reader.Finish();
 }
 

@@ -184,6 +184,25 @@ struct Acpi {
   Bytes platform_data = Bytes(109, 0);  // what the platform data protocol delivers
 };
 
+// What the machine's address decoding gives where no device of the profile answers.
+struct Decoding {
+  bool cmos_upper_bank = true;       // false: ports 0x72/0x73 undecoded, CMOS 0x80..0xFF read 0xFF
+  bool pci_window = true;            // false: nothing decodes the configuration window
+  uint8_t unassigned_memory = 0xFF;  // what a read of memory that nothing decodes gives
+};
+
+// Rules of the firmware's services that differ from one firmware to another.
+struct FirmwareRules {
+  // SetVariable refuses names under the UEFI global variable GUID that UEFI does not define
+  // (EFI_INVALID_PARAMETER), except the names listed.
+  bool uefi_global_names_only = false;
+  std::vector<std::u16string> global_name_exceptions;
+  // How the legacy-region protocol locks: the bytes asked for, or the whole shadow blocks they
+  // touch (16 KiB below 0xF0000, the F segment as one 64 KiB block).
+  enum class LegacyLock : uint8_t { kBytes, kShadowBlocks };
+  LegacyLock legacy_lock = LegacyLock::kBytes;
+};
+
 // Changes applied to one boot of a multi-boot run (boot numbers start at 1).
 struct BootOverride {
   int boot = 0;
@@ -205,8 +224,10 @@ struct Profile {
   Bytes product_data_second = Bytes(4096, 0xFF);  // at 0xFFC42000
   std::vector<PciDevice> pci_devices;
   EmbeddedController ec;
+  Decoding decoding;
 
   // Simulated firmware.
+  FirmwareRules firmware;
   std::vector<Variable> variables;
   std::vector<Bytes> smbios_structures;  // each: formatted area, strings, double zero
   std::string smbios_dump;  // a `dmidecode --dump-bin` file to load instead; empty: none

@@ -38,6 +38,7 @@ constexpr Section kSections[] = {
     {"protocols", ApplyProtocols},
     {"boot", ApplyBoot},
     {"faults", ApplyFaults},
+    {"firmware", ApplyFirmwareRules},
     {"boot_override", ApplyBootOverrides},
 };
 

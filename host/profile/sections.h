@@ -28,6 +28,7 @@ void ApplyUsb(const Source& source, const toml::node& node, Profile& profile);
 void ApplyDisks(const Source& source, const toml::node& node, Profile& profile);
 void ApplyPlatformRecord(const Source& source, const toml::node& node, Profile& profile);
 void ApplyAcpi(const Source& source, const toml::node& node, Profile& profile);
+void ApplyFirmwareRules(const Source& source, const toml::node& node, Profile& profile);
 
 // Reads [ec.battery] or [boot_override.battery] on top of `battery`.
 void ApplyBattery(const Source& source, const toml::table& table, const std::string& path,

@@ -1,7 +1,9 @@
 // Every machine shipped under profiles/ boots to the end: the entry point succeeds, nothing
 // halts, no pool is left behind or freed twice, and the ready-to-boot moment still records its
-// resume entry. The one machine built to halt (a wrong SPD checksum) halts on every boot. The
-// sanitizer build runs this over every profile too.
+// resume entry where the firmware has a boot script. The one machine built to halt (a wrong SPD
+// checksum) halts on every boot. The sanitizer build runs this over every profile too.
+#include <algorithm>
+
 #include "scenario_fixture.h"
 
 namespace scenario {
@@ -14,6 +16,10 @@ TEST(ShippedProfiles, EveryOneBootsToTheEnd) {
     SCOPED_TRACE(entry.path().filename().string());
     profile::Profile machine = profile::LoadProfile(entry.path());
     nlohmann::json reports = Boot(machine, 2);
+    // A firmware without the boot-script-save protocol (OVMF) gets no resume entries.
+    const bool boot_script = std::any_of(
+        machine.protocols_before.begin(), machine.protocols_before.end(),
+        [](const profile::ProtocolInstall& install) { return install.kind == "boot-script-save"; });
     if (entry.path().filename() == "spd-ddr2-bad-checksum.toml") {
       for (const nlohmann::json& report : reports) {
         EXPECT_TRUE(report["halted"]);
@@ -27,7 +33,7 @@ TEST(ShippedProfiles, EveryOneBootsToTheEnd) {
       EXPECT_FALSE(report["halted"]);
       EXPECT_TRUE(report["leaks"].empty()) << report["leaks"].dump();
       EXPECT_TRUE(report["bad_frees"].empty()) << report["bad_frees"].dump();
-      EXPECT_EQ(report["s3_script"].size(), machine.ready_to_boot_signals);
+      EXPECT_EQ(report["s3_script"].size(), boot_script ? machine.ready_to_boot_signals : 0);
     }
     ++booted;
   }

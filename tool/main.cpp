@@ -34,20 +34,29 @@ int RunBoot(const BootArgs& args) {
   if (!args.module.empty()) options.module_path = args.module;
   // Each report is written as its boot ends. Several JSON reports make one array, written
   // element by element the way a whole array would be.
+  // A run that fails after some boots still closes the array of the reports it wrote.
   bool first = true;
-  sim::RunBootSession(machine, options, [&](const nlohmann::json& report) {
-    if (!args.json) {
-      sim::WriteTextReport(report, std::cout);
-    } else if (args.boots == 1) {
-      std::cout << report.dump(2) << "\n";
-    } else {
-      std::cout << (first ? "[\n  " : ",\n  ");
-      sim::WriteIndentedJson(report, 2, std::cout);
-    }
-    first = false;
-    std::cout.flush();
-  });
-  if (args.json && args.boots > 1) std::cout << "\n]\n";
+  auto close_array = [&] {
+    if (args.json && args.boots > 1 && !first) std::cout << "\n]\n";
+  };
+  try {
+    sim::RunBootSession(machine, options, [&](const nlohmann::json& report) {
+      if (!args.json) {
+        sim::WriteTextReport(report, std::cout);
+      } else if (args.boots == 1) {
+        std::cout << report.dump(2) << "\n";
+      } else {
+        std::cout << (first ? "[\n  " : ",\n  ");
+        sim::WriteIndentedJson(report, 2, std::cout);
+      }
+      first = false;
+      std::cout.flush();
+    });
+  } catch (...) {
+    close_array();
+    throw;
+  }
+  close_array();
   return 0;
 }
 

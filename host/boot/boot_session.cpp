@@ -14,15 +14,22 @@ void RunBootSession(const profile::Profile& machine, const SessionOptions& optio
   DriverModule module(options.module_path.empty() ? DefaultDriverModulePath()
                                                   : options.module_path);
   BootState state = options.state_dir ? BootState::Load(*options.state_dir) : BootState{};
+  // A dump that cannot be written ends the run as failed once every boot has run and written
+  // its report.
+  std::optional<std::string> refusal;
+  const std::string smbios_input =
+      machine.smbios_dump.empty() ? machine.source + " [smbios]" : machine.smbios_dump;
   for (int boot = 1; boot <= options.boots; ++boot) {
-    DumpWriter dumps(options.out_dir, boot, options.boots > 1);
+    DumpWriter dumps(options.out_dir, boot, options.boots > 1, smbios_input);
     const nlohmann::json report = RunOneBoot(module, machine, boot, state, &dumps);
     dumps.WriteReport(report);
     if (options.state_dir) {
       state.Save(*options.state_dir);
     }
     each_report(report);
+    if (!refusal) refusal = dumps.refusal();
   }
+  if (refusal) throw std::runtime_error(*refusal);
 }
 
 nlohmann::json RunBootSession(const profile::Profile& machine, const SessionOptions& options) {

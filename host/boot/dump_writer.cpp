@@ -21,8 +21,12 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 
 }  // namespace
 
-DumpWriter::DumpWriter(std::optional<std::filesystem::path> out_dir, int boot, bool numbered)
-    : dir_(std::move(out_dir)), boot_(boot), numbered_(numbered) {
+DumpWriter::DumpWriter(std::optional<std::filesystem::path> out_dir, int boot, bool numbered,
+                       std::string smbios_input)
+    : dir_(std::move(out_dir)),
+      boot_(boot),
+      numbered_(numbered),
+      smbios_input_(std::move(smbios_input)) {
   if (dir_) {
     std::filesystem::create_directories(*dir_);
   }
@@ -36,7 +40,11 @@ void DumpWriter::AfterBoot(Firmware& firmware, Machine& board) {
   if (!dir_) {
     return;
   }
-  firmware.smbios().WriteDump(PathFor("smbios.bin"));
+  try {
+    firmware.smbios().WriteDump(PathFor("smbios.bin"));
+  } catch (const std::runtime_error& e) {
+    refusal_ = smbios_input_ + ": " + PathFor("smbios.bin").string() + " not written: " + e.what();
+  }
   WriteBytes(PathFor("cmos.bin"), board.CmosBytes());
   const EcRam& ec_ram = board.ec().ram();
   WriteBytes(PathFor("ec-ram.bin"), std::vector<uint8_t>(ec_ram.begin(), ec_ram.end()));

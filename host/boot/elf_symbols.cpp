@@ -12,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "support/read_file.h"
+
 namespace sim {
 namespace {
 
@@ -32,6 +34,7 @@ constexpr uint64_t kMaxTableBytes = 64 << 20;
 class ElfFile {
  public:
   explicit ElfFile(const std::string& path) : path_(path) {
+    CheckRegularFile(path);  // a named pipe would hold the open below
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
       throw std::runtime_error(path + ": cannot open: " + std::strerror(errno));

@@ -28,7 +28,7 @@ std::vector<std::string> InFolder(std::vector<std::string> args, const std::stri
   return args;
 }
 
-TEST(HostileInputs, ANamedPipeIsRefusedAtOnceWhereverAFileIsRead) {
+TEST(HostileFiles, ANamedPipeIsRefusedAtOnceWhereverAFileIsRead) {
   const std::filesystem::path dir = FreshFolder("pipes");
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   std::filesystem::create_directories(dir / "state");
@@ -49,6 +49,7 @@ TEST(HostileInputs, ANamedPipeIsRefusedAtOnceWhereverAFileIsRead) {
       {"an SMBIOS dump", {"boot", "@/dump.toml"}, "smbios.dump"},
       {"a DSDT", {"boot", "@/dsdt.toml"}, "acpi.dsdt"},
       {"an include", {"boot", "@/include.toml"}, "include"},
+      {"the driver module", {"boot", "--module", "@/pipe"}, "@/pipe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,7 +74,7 @@ std::map<std::string, std::string> UserFiles(const std::filesystem::path& dir) {
   return files;
 }
 
-TEST(HostileInputs, AStateFolderLosesOnlyTheToolsOwnTemporaryFiles) {
+TEST(HostileFiles, AStateFolderLosesOnlyTheToolsOwnTemporaryFiles) {
   const std::filesystem::path dir = FreshFolder("state-folder");
   const std::filesystem::path state = dir / "state";
   ASSERT_EQ(RunTool({"boot", "--state", state.string()}).exit_code, 0);
@@ -126,12 +127,12 @@ std::string TinyStructureDump(size_t count) {
 // so the largest accepted input boots within a fixed bound. The sanitizer build keeps freed
 // memory in quarantine and shadows the rest, so its bound is larger.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kPeakBoundKib = 768 << 10;
+constexpr long kPeakBoundKib = 512 << 10;
 #else
 constexpr long kPeakBoundKib = 128 << 10;
 #endif
 
-TEST(HostileInputs, HugeInputsAreRefusedOrBootWithinTheMemoryBound) {
+TEST(HostileFiles, HugeInputsAreRefusedOrBootWithinTheMemoryBound) {
   const std::filesystem::path dir = FreshFolder("huge");
   // A DSDT whose table is 51 bytes, followed by a sparse GiB of zeros.
   std::string dsdt(51, '\0');
@@ -169,7 +170,7 @@ TEST(HostileInputs, HugeInputsAreRefusedOrBootWithinTheMemoryBound) {
 
 // A 2.x table of 833 bytes plus an OEM structure of one long string: the driver's updates grow it
 // past the 65535 bytes a 2.x entry point can give.
-TEST(HostileInputs, ADumpItsEntryPointCannotDescribeIsRefusedAndTheReportKept) {
+TEST(HostileFiles, ADumpItsEntryPointCannotDescribeIsRefusedAndTheReportKept) {
   const std::filesystem::path dir = FreshFolder("grown");
   WriteText(dir / "grown.toml",
             Including("[[smbios.structures]]\ntype = 200\nhandle = 0x00C8\ndata = \"01\"\n"

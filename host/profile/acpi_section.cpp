@@ -45,6 +45,9 @@ std::string BuiltInAsl(const Acpi& acpi) {
 // The DSDT's file, AML or ASL source. Real DSDTs are tens to hundreds of KiB; the firmware
 // places the table in its below-4-GiB arena, 32 MiB in all, beside every other ACPI table.
 constexpr size_t kMaxDsdtFileBytes = 4 << 20;
+// Real firmware has one or two FADTs. This many of the largest (4 KiB) and the largest DSDT fit
+// that arena with room to spare, so a profile never runs it out.
+constexpr size_t kMaxFadts = 64;
 
 // The DSDT the keys describe. A table whose Length runs past the bytes it comes with is refused:
 // the firmware installs Length bytes, so such a table cannot be held.
@@ -176,6 +179,10 @@ void ApplyAcpi(const Source& source, const toml::node& node, Profile& profile) {
                    TableReader fadt(source, table, path);
                    acpi.fadts.push_back(ReadFadt(fadt));
                  });
+    if (acpi.fadts.size() > kMaxFadts) {
+      reader.FailAt("fadt", std::to_string(acpi.fadts.size()) + " FADTs, more than the " +
+                                std::to_string(kMaxFadts) + " a profile may give");
+    }
   }
   if (const toml::array* tables = reader.Array("tables")) {
     acpi.tables.clear();

@@ -63,6 +63,12 @@ TEST(AcpiProfile, DecoysAndRootPrefixChangeTheBuiltInDsdt) {
             std::string::npos);  // \EXBU declared
 }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(AcpiProfile, BadAcpiSectionsNameKeyAndProblem) {
   TempFolder folder;
   folder.Write("broken.asl",
@@ -98,6 +104,8 @@ TEST(AcpiProfile, BadAcpiSectionsNameKeyAndProblem) {
        "facs = [0]\ntables = [\"fadt1\"]\n[[acpi.fadt]]\nx_firmware_ctrl = 2", "names FACS copy 2"},
       {"FADT shorter than its header", "[[acpi.fadt]]\nlength = 20", "at least its 36-byte"},
       {"FACS reference", "[[acpi.fadt]]\nfirmware_ctrl = \"far\"", "expected 0, 1, 2 or"},
+      {"more FADTs than a profile may give", Repeated("[[acpi.fadt]]\n", 65),
+       "acpi.fadt: 65 FADTs, more than the 64"},
   };
   ASSERT_EQ(mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
   for (const Case& c : cases) {

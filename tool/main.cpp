@@ -36,23 +36,41 @@ int RunBoot(const BootArgs& args) {
   if (!args.module.empty()) options.module_path = args.module;
   // Each report is written as its boot ends. Several JSON reports make one array, written
   // element by element the way a whole array would be.
+  // A run that fails after some boots still closes the array of the reports it wrote.
   bool first = true;
   const sim::JsonOptions view{args.timing};
-  sim::RunBootSession(machine, options, [&](const sim::BootRecord& record) {
-    if (!args.out_dir.empty()) {
-      sim::WriteBootFiles(record, {args.out_dir, args.boots > 1}, view);
-    }
-    if (!args.json) {
-      sim::WriteTextReport(record, std::cout, {args.verbose, args.timing});
-    } else if (args.boots == 1) {
-      std::cout << sim::ReportJson(record, view) << "\n";
-    } else {
-      std::cout << (first ? "[\n  " : ",\n  ") << sim::ReportJson(record, view, 2);
-    }
-    first = false;
-    std::cout.flush();
-  });
-  if (args.json && args.boots > 1) std::cout << "\n]\n";
+  // A run that fails after some boots still closes the array of the reports it wrote.
+  auto close_array = [&] {
+    if (args.json && args.boots > 1 && !first) std::cout << "\n]\n";
+  };
+  // A dump that cannot be written ends the run as failed once every boot has run and written
+  // its report.
+  std::optional<std::string> refusal;
+  const std::string smbios_input =
+      machine.smbios_dump.empty() ? machine.source + " [smbios]" : machine.smbios_dump;
+  try {
+    sim::RunBootSession(machine, options, [&](const sim::BootRecord& record) {
+      if (!args.out_dir.empty()) {
+        auto refused =
+            sim::WriteBootFiles(record, {args.out_dir, args.boots > 1, smbios_input}, view);
+        if (!refusal) refusal = std::move(refused);
+      }
+      if (!args.json) {
+        sim::WriteTextReport(record, std::cout, {args.verbose, args.timing});
+      } else if (args.boots == 1) {
+        std::cout << sim::ReportJson(record, view) << "\n";
+      } else {
+        std::cout << (first ? "[\n  " : ",\n  ") << sim::ReportJson(record, view, 2);
+      }
+      first = false;
+      std::cout.flush();
+    });
+  } catch (...) {
+    close_array();
+    throw;
+  }
+  close_array();
+  if (refusal) throw std::runtime_error(*refusal);
   return 0;
 }
 

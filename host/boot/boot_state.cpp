@@ -95,12 +95,29 @@ BootState LoadLegacy(const std::filesystem::path& dir) {
   return state;
 }
 
-// Temporary files of writes that never reached their rename.
+// A temporary file of the tool's own: one of its state files' names, ".tmp." and the writing
+// process's id, as an atomic write names it.
+bool IsOwnTemporary(const std::string& name) {
+  auto own = [&name](const char* file) {
+    const std::string prefix = std::string(file) + ".tmp.";
+    return name.size() > prefix.size() && name.starts_with(prefix) &&
+           name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+  };
+  if (own(kStateFile)) return true;
+  for (const char* legacy : kLegacyFiles) {
+    if (own(legacy)) return true;
+  }
+  return false;
+}
+
+// Temporary files of writes that never reached their rename. Nothing else in the folder is
+// touched: it may hold the user's own files.
 void RemoveLeftovers(const std::filesystem::path& dir) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".tmp.") != std::string::npos) std::filesystem::remove(entry.path(), error);
+    if (IsOwnTemporary(entry.path().filename().string()) && entry.is_regular_file(error)) {
+      std::filesystem::remove(entry.path(), error);
+    }
   }
 }
 

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "support/read_file.h"
+
 namespace sim {
 namespace {
 
@@ -38,6 +40,7 @@ constexpr uint64_t kMaxTableBytes = 64 << 20;
 class ElfFile {
  public:
   explicit ElfFile(const std::string& path) : path_(path) {
+    CheckRegularFile(path);  // a named pipe would hold the open below
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
       throw std::runtime_error(path + ": cannot open: " + std::strerror(errno));

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "firmware/firmware.h"
+#include "profile/acpi_table_name.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PD_ASAN 1
@@ -124,21 +125,28 @@ AcpiTables::AcpiTables(const profile::Acpi& acpi, LowArena& arena) : arena_(aren
         {"fadt" + std::to_string(fadts.size() + 1), Place(fadt), fadt.size(), f.version});
   }
 
+  // The loader has checked every name against these tables, by the same rule.
   for (const std::string& name : acpi.tables) {
-    if (name == "gap") {
-      listed_.push_back({"gap", nullptr, 0, 0});
-    } else if (name == "dsdt" && dsdt_.address != nullptr) {
-      listed_.push_back(dsdt_);
-    } else if (name.rfind("facs", 0) == 0 && name.size() == 5 && name[4] >= '1' &&
-               static_cast<size_t>(name[4] - '0') <= facs_.size()) {
-      listed_.push_back({name, facs_[name[4] - '1'].address, kFacsSize,
-                         EFI_ACPI_TABLE_VERSION_1_0B | EFI_ACPI_TABLE_VERSION_2_0});
-    } else if (name.rfind("fadt", 0) == 0 && name.size() == 5 && name[4] >= '1' &&
-               static_cast<size_t>(name[4] - '0') <= fadts.size()) {
-      listed_.push_back(fadts[name[4] - '1']);
-    } else {
+    using Kind = profile::AcpiTableName::Kind;
+    const std::optional<profile::AcpiTableName> table = profile::FindAcpiTable(name, acpi);
+    if (!table) {
       throw std::invalid_argument("the ACPI table list names \"" + name +
                                   "\", which the tables do not have");
+    }
+    switch (table->kind) {
+      case Kind::kGap:
+        listed_.push_back({"gap", nullptr, 0, 0});
+        break;
+      case Kind::kDsdt:
+        listed_.push_back(dsdt_);
+        break;
+      case Kind::kFacs:
+        listed_.push_back({name, facs_[table->index].address, kFacsSize,
+                           EFI_ACPI_TABLE_VERSION_1_0B | EFI_ACPI_TABLE_VERSION_2_0});
+        break;
+      case Kind::kFadt:
+        listed_.push_back(fadts[table->index]);
+        break;
     }
   }
 }

@@ -16,6 +16,11 @@ namespace {
 // A structure table is addressed by a 32-bit length at most; real ones are a few KiB.
 constexpr size_t kMaxDumpBytes = 16 << 20;
 
+// No table holds more structures: a 2.x entry point counts them in 16 bits, and 16-bit handles
+// name no more. A 3.x dump of tiny structures would otherwise hold millions, each held, booted
+// and reported one by one.
+constexpr size_t kMaxStructures = 0xFFFF;
+
 constexpr size_t kEntryPoint2Size = 0x1F;
 constexpr size_t kEntryPoint3Size = 0x18;
 constexpr size_t kTableOffset = 32;
@@ -117,6 +122,10 @@ void SmbiosStore::LoadDumpBytes(const std::vector<uint8_t>& b, const std::filesy
       throw DumpError(file, "malformed structure " + std::to_string(loaded.size()) +
                                 " at file offset " + std::to_string(at));
     }
+    if (loaded.size() == kMaxStructures) {
+      throw DumpError(file, "more than " + std::to_string(kMaxStructures) +
+                                " structures before the end of the table");
+    }
     loaded.emplace_back(b.begin() + at, b.begin() + at + length);
     at += length;
     if (loaded.back()[0] == kEndOfTableType) break;
@@ -154,7 +163,9 @@ std::vector<uint8_t> SmbiosDumpBytes(const std::vector<SmbiosStructure>& structu
     b[5] = static_cast<uint8_t>(-Sum(b.data(), kEntryPoint3Size));
   } else {
     if (table > 0xFFFF || structures_.size() > 0xFFFF || largest > 0xFFFF) {
-      throw std::runtime_error("SMBIOS table too large for a 2.x entry point");
+      throw std::runtime_error("the SMBIOS table has grown to " + std::to_string(table) +
+                               " bytes in " + std::to_string(structures_.size()) +
+                               " structures, more than a 2.x entry point can give (65535 bytes)");
     }
     std::memcpy(b.data(), "_SM_", 4);
     b[5] = kEntryPoint2Size;

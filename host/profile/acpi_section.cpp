@@ -1,13 +1,13 @@
 // [acpi] and [[acpi.fadt]]: the firmware's ACPI tables, the DSDT they carry and the platform
 // data block.
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "core/platform/acpi_tables.h"
 #include "profile/acpi_source.h"
+#include "profile/acpi_table_name.h"
 #include "profile/byte_values.h"
 #include "profile/sections.h"
+#include "support/read_file.h"
 
 namespace profile {
 namespace {
@@ -42,15 +42,12 @@ std::string BuiltInAsl(const Acpi& acpi) {
   return asl;
 }
 
-Bytes ReadBinary(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The DSDT's file, AML or ASL source. Real DSDTs are tens to hundreds of KiB; the firmware
+// places the table in its below-4-GiB arena, 32 MiB in all, beside every other ACPI table.
+constexpr size_t kMaxDsdtFileBytes = 4 << 20;
+// Real firmware has one or two FADTs. This many of the largest (4 KiB) and the largest DSDT fit
+// that arena with room to spare, so a profile never runs it out.
+constexpr size_t kMaxFadts = 64;
 
 // The DSDT the keys describe. A table whose Length runs past the bytes it comes with is refused:
 // the firmware installs Length bytes, so such a table cannot be held.
@@ -67,9 +64,10 @@ void ResolveDsdt(TableReader& reader, Acpi& acpi) {
                                    acpi.root_prefix ? "-on" : "");  // iasl would drop the '\\'
 
     } else if (acpi.dsdt_source.ends_with(".asl")) {
-      acpi.dsdt = CompileAsl(ReadText(acpi.dsdt_source), acpi.dsdt_source);
+      acpi.dsdt = CompileAsl(sim::ReadTextFileBounded(acpi.dsdt_source, kMaxDsdtFileBytes),
+                             acpi.dsdt_source);
     } else {
-      acpi.dsdt = ReadBinary(acpi.dsdt_source);
+      acpi.dsdt = sim::ReadFileBounded(acpi.dsdt_source, kMaxDsdtFileBytes);
     }
   } catch (const std::runtime_error& e) {
     reader.FailAt("dsdt", e.what());
@@ -118,10 +116,9 @@ AcpiFadt ReadFadt(TableReader& reader) {
 
 void CheckTables(TableReader& reader, const Acpi& acpi) {
   for (const std::string& name : acpi.tables) {
-    bool known = name == "gap" || name == "dsdt";
-    for (size_t i = 1; i <= acpi.fadts.size(); ++i) known |= name == "fadt" + std::to_string(i);
-    for (size_t i = 1; i <= acpi.facs.size(); ++i) known |= name == "facs" + std::to_string(i);
-    if (!known) reader.FailAt("tables", "no table \"" + name + "\" in this profile");
+    if (!FindAcpiTable(name, acpi)) {
+      reader.FailAt("tables", "no table \"" + name + "\" in this profile");
+    }
   }
   for (const AcpiFadt& f : acpi.fadts) {
     for (int ref : {f.firmware_ctrl, f.x_firmware_ctrl}) {
@@ -143,11 +140,7 @@ void ApplyAcpi(const Source& source, const toml::node& node, Profile& profile) {
     if (*dsdt == "built-in") {
       acpi.dsdt_source = *dsdt;
     } else {
-      const std::filesystem::path path = (source.folder / *dsdt).lexically_normal();
-      if (!std::filesystem::is_regular_file(path)) {
-        reader.FailAt("dsdt", "no such file: " + path.string());
-      }
-      acpi.dsdt_source = path.string();
+      acpi.dsdt_source = reader.InputFile("dsdt", *dsdt).string();
     }
     dsdt_changed = true;
   }
@@ -186,6 +179,10 @@ void ApplyAcpi(const Source& source, const toml::node& node, Profile& profile) {
                    TableReader fadt(source, table, path);
                    acpi.fadts.push_back(ReadFadt(fadt));
                  });
+    if (acpi.fadts.size() > kMaxFadts) {
+      reader.FailAt("fadt", std::to_string(acpi.fadts.size()) + " FADTs, more than the " +
+                                std::to_string(kMaxFadts) + " a profile may give");
+    }
   }
   if (const toml::array* tables = reader.Array("tables")) {
     acpi.tables.clear();

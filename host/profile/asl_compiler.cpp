@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "profile/acpi_source.h"
+#include "support/read_file.h"
 
 namespace profile {
 namespace {
@@ -32,8 +32,10 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// The lines of iasl's output that say what is wrong.
-std::string Problems(const std::string& output) {
+// The lines of iasl's output that say what is wrong, with the scratch copy's path replaced by the
+// name of the source it was made from.
+std::string Problems(const std::string& output, const std::string& scratch,
+                     const std::string& name) {
   std::string kept;
   size_t start = 0;
   while (start < output.size()) {
@@ -45,12 +47,43 @@ std::string Problems(const std::string& output) {
     }
     start = end + 1;
   }
-  return kept.empty() ? output : kept;
+  if (kept.empty()) kept = output;
+  for (size_t at = kept.find(scratch); at != std::string::npos; at = kept.find(scratch, at)) {
+    kept.replace(at, scratch.size(), name);
+    at += name.size();
+  }
+  return kept;
 }
+
+// iasl reads a source holding any byte that is neither printable ASCII nor white space as a
+// binary table to disassemble, and then writes no AML: such a byte is refused with its place.
+void CheckAsciiSource(const std::string& asl, const std::string& name) {
+  size_t line = 1, column = 1;
+  for (const char c : asl) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x7E || (byte < 0x20 && (byte < 0x09 || byte > 0x0D))) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", byte);
+      throw std::runtime_error(name + ": line " + std::to_string(line) + ", column " +
+                               std::to_string(column) + ": byte " + hex +
+                               " is not ASCII text; ASL source must be ASCII");
+    }
+    if (byte == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+}
+
+// The AML iasl wrote, no larger than the source could make.
+constexpr size_t kMaxAmlBytes = 4 << 20;
 
 }  // namespace
 
 Bytes CompileAsl(const std::string& asl, const std::string& name, const std::string& options) {
+  CheckAsciiSource(asl, name);
   ScratchDir dir;
   const std::filesystem::path source = dir.path() / "dsdt.asl";
   std::ofstream(source) << asl;
@@ -63,11 +96,13 @@ Bytes CompileAsl(const std::string& asl, const std::string& name, const std::str
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   int status = pclose(pipe);
-  std::ifstream aml(dir.path() / "dsdt.aml", std::ios::binary);
-  if (status != 0 || !aml) {
-    throw std::runtime_error("iasl could not compile " + name + ":\n" + Problems(output));
+  const std::filesystem::path aml = dir.path() / "dsdt.aml";
+  std::error_code error;
+  if (status != 0 || !std::filesystem::is_regular_file(aml, error)) {
+    throw std::runtime_error("iasl could not compile " + name + ":\n" +
+                             Problems(output, source.string(), name));
   }
-  return Bytes(std::istreambuf_iterator<char>(aml), std::istreambuf_iterator<char>());
+  return sim::ReadFileBounded(aml, kMaxAmlBytes);
 }
 
 }  // namespace profile

@@ -31,6 +31,19 @@ constexpr NodeForm kNodeForms[] = {
     {"atapi", NodeKind::kAtapi, {"role", "lun", nullptr}, {1, 0xFFFF, 0}},
 };
 
+// A raw node is its header (type, subtype, 16-bit length) and its data. A reader of the path
+// finds the next node at the length the header gives, and nothing tells it where the path's
+// bytes end: a length of 4 or more must be the node's own size, or the next node would be read
+// from outside the bytes given. Lengths below 4 are kept: a walk stops at such a node.
+void CheckRawNode(TableReader& reader, const Bytes& raw) {
+  if (raw.size() < 4) reader.FailAt("bytes", "a node needs its 4-byte header");
+  const size_t length = raw[2] | raw[3] << 8;
+  if (length >= 4 && length != raw.size()) {
+    reader.FailAt("bytes", "the length field says " + std::to_string(length) +
+                               " bytes, the node has " + std::to_string(raw.size()));
+  }
+}
+
 DevicePathNode ReadNode(const Source& source, const std::string& path, const toml::node& node) {
   TableReader reader(source, NodeTable(source, path, node), path);
   const std::optional<std::string> name = reader.String("node");
@@ -40,6 +53,7 @@ DevicePathNode ReadNode(const Source& source, const std::string& path, const tom
     if (!reader.Has("bytes")) Fail(source, path + ".bytes", "required", &node);
     out.kind = NodeKind::kRaw;
     out.raw = ParseHex(source, reader.PathOf("bytes"), *reader.Take("bytes"));
+    CheckRawNode(reader, out.raw);
     reader.Finish();
     return out;
   }

@@ -73,6 +73,13 @@ Profile BuildBase(const Source& source, const toml::node& node,
   const std::string name = NodeString(source, "include", node);
   const std::filesystem::path file = (source.folder / name).lexically_normal();
   std::error_code error;
+  if (std::filesystem::exists(file, error)) {
+    try {
+      sim::CheckRegularFile(file);
+    } catch (const sim::FileError& e) {
+      Fail(source, "include", e.what(), &node);
+    }
+  }
   if (!std::filesystem::is_regular_file(file, error)) {
     Fail(source, "include",
          error && error != std::errc::no_such_file_or_directory

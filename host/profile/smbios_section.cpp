@@ -92,12 +92,7 @@ void ApplySmbios(const Source& source, const toml::node& node, Profile& profile)
     reader.FailAt("dump", "give either dump or structures, not both");
   }
   if (auto dump = reader.String("dump")) {
-    if (dump->empty()) reader.FailAt("dump", "empty path");
-    const std::filesystem::path path = (source.folder / *dump).lexically_normal();
-    if (!std::filesystem::is_regular_file(path)) {
-      reader.FailAt("dump", "no such file: " + path.string());
-    }
-    profile.smbios_dump = path.string();
+    profile.smbios_dump = reader.InputFile("dump", *dump).string();
     profile.smbios_structures.clear();
   }
   if (const toml::node* structures = reader.Take("structures")) {

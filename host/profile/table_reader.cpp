@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "support/read_file.h"
+
 namespace profile {
 namespace {
 
@@ -127,6 +129,19 @@ const toml::array* TableReader::Array(std::string_view key) {
   const auto* value = node->as_array();
   if (value == nullptr) WrongType(source_, PathOf(key), *node, "an array");
   return value;
+}
+
+std::filesystem::path TableReader::InputFile(std::string_view key, const std::string& name) const {
+  if (name.empty()) FailAt(key, "empty path");
+  const std::filesystem::path path = (source_.folder / name).lexically_normal();
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) FailAt(key, "no such file: " + path.string());
+  try {
+    sim::CheckRegularFile(path);
+  } catch (const sim::FileError& e) {
+    FailAt(key, e.what());
+  }
+  return path;
 }
 
 void TableReader::Finish() const {

@@ -50,6 +50,10 @@ class TableReader {
     if (auto v = Bool(key)) out = *v;
   }
 
+  // The file that the path `name` under `key` gives, from the profile's folder; refused unless
+  // it is a regular file (a named pipe or a device is never opened).
+  std::filesystem::path InputFile(std::string_view key, const std::string& name) const;
+
   // Rejects every key that was not read.
   void Finish() const;
 

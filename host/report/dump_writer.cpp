@@ -29,7 +29,8 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
-void WriteBootFiles(const BootRecord& r, const DumpPlace& place, const JsonOptions& options) {
+std::optional<std::string> WriteBootFiles(const BootRecord& r, const DumpPlace& place,
+                                          const JsonOptions& options) {
   std::filesystem::create_directories(place.dir);
   auto path = [&](const std::string& name) {
     return place.dir / (place.numbered ? "boot" + std::to_string(r.boot) + "-" + name : name);
@@ -39,7 +40,12 @@ void WriteBootFiles(const BootRecord& r, const DumpPlace& place, const JsonOptio
   std::ostringstream svg;
   WriteTimelineSvg(r, svg, options.timing);
   WriteText(path("timeline.svg"), svg.str());
-  WriteFileAtomically(path("smbios.bin"), SmbiosDumpBytes(r.smbios, r.smbios_entry_point));
+  std::optional<std::string> refusal;
+  try {
+    WriteFileAtomically(path("smbios.bin"), SmbiosDumpBytes(r.smbios, r.smbios_entry_point));
+  } catch (const std::runtime_error& e) {
+    refusal = place.smbios_input + ": " + path("smbios.bin").string() + " not written: " + e.what();
+  }
   WriteBytes(path("cmos.bin"), r.cmos_image);
   WriteBytes(path("ec-ram.bin"), r.ec.ram);
   if (r.acpi.dsdt && !r.acpi.dsdt->after.empty()) WriteBytes(path("dsdt.aml"), r.acpi.dsdt->after);
@@ -47,6 +53,7 @@ void WriteBootFiles(const BootRecord& r, const DumpPlace& place, const JsonOptio
     WriteBytes(path("facs" + std::to_string(i + 1) + ".bin"), r.acpi.facs[i].bytes);
   }
   if (r.acpi.nvs_area) WriteBytes(path("nvs.bin"), *r.acpi.nvs_area);
+  return refusal;
 }
 
 }  // namespace sim

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "boot/boot_record.h"
 #include "report/json_out.h"
@@ -14,9 +16,13 @@ namespace sim {
 struct DumpPlace {
   std::filesystem::path dir;
   bool numbered = false;  // "boot<N>-" before each name, for runs of several boots
+  std::string smbios_input = "the profile";  // where the SMBIOS entry point came from
 };
 
-void WriteBootFiles(const BootRecord& record, const DumpPlace& place,
-                    const JsonOptions& options = {});
+// Writes every file; throws std::runtime_error when one cannot be written. An SMBIOS table that
+// its entry point cannot describe is not written, the other files still are, and the reason comes
+// back, naming the input that gave the entry point.
+std::optional<std::string> WriteBootFiles(const BootRecord& record, const DumpPlace& place,
+                                          const JsonOptions& options = {});
 
 }  // namespace sim

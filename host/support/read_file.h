@@ -22,9 +22,15 @@ class FileError : public std::runtime_error {
   std::string problem_;
 };
 
-// Reads at most `max_bytes` from `file`. Throws FileError when the file
-// is missing, a folder, unreadable, or longer than `max_bytes` (a device such as /dev/zero is
-// read up to that bound, then refused).
+// Reads at most `max_bytes` from `file`, which must be a regular file. Throws FileError when the
+// file is missing, unreadable, longer than `max_bytes`, or not a regular file (a folder, a named
+// pipe, a device such as /dev/zero, a socket): those are refused at once, never opened for a read
+// that could wait or never end. The buffer holds the file once: peak memory is its size plus
+// one 64 KiB chunk.
+// Throws FileError, in the words ReadFileBounded uses, when `file` is missing or not a regular
+// file; opens nothing.
+void CheckRegularFile(const std::filesystem::path& file);
+
 std::vector<uint8_t> ReadFileBounded(const std::filesystem::path& file, size_t max_bytes);
 std::string ReadTextFileBounded(const std::filesystem::path& file, size_t max_bytes);
 

@@ -86,6 +86,7 @@ TEST(Identity, SmbiosUpdatesMatchTheFieldsAfter) {
         last = u["value"];
       }
     }
+    ASSERT_FALSE(last.is_null()) << "no string written to the field";
     EXPECT_EQ(last, ChangeOf(report, fields[i].first, fields[i].second)["after"]);
   }
 }

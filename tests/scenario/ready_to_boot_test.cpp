@@ -214,14 +214,8 @@ TEST(OemDeviceStatus, MemoryFlagAndProductBcdBytes) {
 
 TEST(OemDeviceStatus, PresenceBitsKeepTheUpperNibbles) {
   const auto report = Boot(DefaultWith("[cmos]\n0xC0 = 0xAF\n0xD8 = 0x5E\n"));
-  for (const nlohmann::json& change : report["cmos"]) {
-    if (change["index"] == "0xC0") {
-      EXPECT_EQ(change["after"], "0xA3");
-    }
-    if (change["index"] == "0xD8") {
-      EXPECT_EQ(change["after"], "0x50");
-    }
-  }
+  EXPECT_EQ(scenario::CmosAfter(report, "0xC0"), "0xA3");
+  EXPECT_EQ(scenario::CmosAfter(report, "0xD8"), "0x50");
 }
 
 }  // namespace

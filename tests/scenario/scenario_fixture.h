@@ -58,6 +58,16 @@ inline std::vector<nlohmann::json> AtMoment(const nlohmann::json& report,
   return out;
 }
 
+// What CMOS byte `index` ("0xC0") holds after the boot, or `fallback` when the boot left it as
+// it was.
+inline std::string CmosAfter(const nlohmann::json& report, const std::string& index,
+                             const std::string& fallback = "unchanged") {
+  for (const nlohmann::json& change : report["cmos"]) {
+    if (change["index"] == index) return change["after"];
+  }
+  return fallback;
+}
+
 inline std::vector<nlohmann::json> WritesOf(const nlohmann::json& report, const std::string& name) {
   std::vector<nlohmann::json> out;
   for (const nlohmann::json& w : report["variables"]) {

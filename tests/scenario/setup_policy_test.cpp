@@ -78,13 +78,6 @@ TEST(SetupPolicy, LocalizationAb2GetsSimplifiedChinese) {
   EXPECT_EQ(platform[0]["data"], HexText(std::string("zh-chs", 7)));
 }
 
-std::string CmosAfter(const json& report, const std::string& index, const std::string& fallback) {
-  for (const json& c : report["cmos"]) {
-    if (c["index"] == index) return c["after"];
-  }
-  return fallback;
-}
-
 // The Setup bytes of the request: byte 92, byte 95, and the two five-entry lists.
 std::string RequestView(const json& report) {
   const json* setup = Variable(report, "variable_store", "Setup");

@@ -6,6 +6,7 @@
 
 #include "scenario_fixture.h"
 
+using scenario::CmosAfter;
 using scenario::DefaultWith;
 using scenario::WritesOf;
 
@@ -40,13 +41,6 @@ std::string Variables(const std::string& syscfg, const std::string& optvar) {
 
 std::string Marker(const std::string& bytes) {  // CMOS 0x79 to 0x7C
   return "[cmos]\n0x79 = [" + bytes + "]\n";
-}
-
-std::string CmosAfter(const nlohmann::json& report, const std::string& index) {
-  for (const nlohmann::json& change : report["cmos"]) {
-    if (change["index"] == index) return change["after"];
-  }
-  return "unchanged";
 }
 
 TEST(SystemConfigVariables, FirstBootCreatesOptVarAndAnnouncesTheFeature) {

@@ -27,7 +27,7 @@ TEST(ToolInputs, EachUnusableInputIsOneClearError) {
   WriteText(dir / "a-file", "");
   const BadInput cases[] = {
       {"a folder as the profile", {"boot", "@"}, {"@", "is a folder"}},
-      {"a device that never ends", {"boot", "/dev/zero"}, {"/dev/zero", "larger than"}},
+      {"a device that never ends", {"boot", "/dev/zero"}, {"/dev/zero", "is a device"}},
       {"an include name too long for the file system",
        {"boot", "@/long-include.toml"},
        {"long-include.toml", "include", "File name too long", "line 1"}},

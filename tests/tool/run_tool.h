@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,10 +17,15 @@ namespace tooltest {
 
 struct ToolRun {
   int exit_code = -1;  // -1 when a signal ended it
-  int signal = 0;
+  int signal = 0;      // SIGALRM: it ran out of its time
   std::string out;
   std::string err;
+  long peak_rss_kib = 0;  // the largest resident set the program had
 };
+
+// Every run is bounded: a program that waits or loops for longer is ended by SIGALRM. The
+// sanitizer build's slowest boots take a few seconds.
+constexpr unsigned kToolTimeLimitSeconds = 120;
 
 inline std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -43,6 +49,7 @@ inline ToolRun RunTool(const std::vector<std::string>& args,
     int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
     for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
+    alarm(kToolTimeLimitSeconds);  // kept across exec
     std::vector<char*> argv{const_cast<char*>(PD_TOOL)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -50,8 +57,10 @@ inline ToolRun RunTool(const std::vector<std::string>& args,
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
   ToolRun run;
+  run.peak_rss_kib = usage.ru_maxrss;
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.out = ReadText(out);

@@ -78,7 +78,8 @@ TEST_F(SmbiosTest, GetByTypeCountsInstancesFromOne) {
     UINT16 size = 0;
     EXPECT_EQ(p->SmbiosGetStructureByType(c.type, c.instance, &copy, &size), c.status)
         << int(c.type) << "/" << int(c.instance);
-    if (c.index >= 0 && copy != nullptr) {
+    if (c.index >= 0) {
+      ASSERT_NE(copy, nullptr);
       EXPECT_EQ(Copied(copy, size), profile.smbios_structures[c.index]);
       bs->FreePool(copy);
     }

@@ -5,10 +5,17 @@ namespace profile {
 namespace {
 
 struct BadCase {
-  const char* toml;
+  std::string toml;
   const char* key;
   const char* problem;  // a piece of the message
 };
+
+// A USB device whose path is an ACPI node and then `node`.
+std::string UsbPath(const std::string& node) {
+  return "[[usb]]\nvendor = 1\nproduct = 1\npath = [{ node = \"acpi\", hid = 0x0A0341D0, uid = 0 "
+         "}, " +
+         node + "]\n";
+}
 
 const BadCase kBadProfiles[] = {
     // Unknown keys, at every level.
@@ -104,6 +111,17 @@ const BadCase kBadProfiles[] = {
      "unknown key"},
     {"machine = 3\n", "machine", "expected a table"},
     {"include = \"nowhere.toml\"\n", "include", "no such file"},
+    // Raw device path nodes whose length field sends a reader past the bytes given.
+    {UsbPath("{ node = \"raw\", bytes = \"03 05 08 00 03 00\" }"), "usb[0].path[1].bytes",
+     "the length field says 8 bytes, the node has 6"},
+    {UsbPath("{ node = \"raw\", bytes = \"03 05 00 01 03 00\" }"), "usb[0].path[1].bytes",
+     "the length field says 256 bytes"},
+    {UsbPath("{ node = \"raw\", bytes = \"03 05 04 00 03 00\" }"), "usb[0].path[1].bytes",
+     "the length field says 4 bytes, the node has 6"},
+    {UsbPath("{ node = \"raw\", bytes = \"03 05\" }"), "usb[0].path[1].bytes",
+     "a node needs its 4-byte header"},
+    {"[[disks]]\nserial = \"X\"\npath = [{ node = \"raw\", bytes = \"01 01 08 00 00 11\" }]\n",
+     "disks[0].path[0].bytes", "the length field says 8 bytes, the node has 6"},
 };
 
 TEST(ProfileErrors, EachBadProfileNamesFileKeyAndProblem) {

@@ -1,12 +1,15 @@
 // platform-sim: boots machine profiles through the driver on the host platform and shows what
 // the operating system would then see.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <stdexcept>
 #include <fstream>
 #include <iostream>
 
 #include "boot/boot_session.h"
+#include "command_words.h"
 #include "diff_command.h"
+#include "exit_codes.h"
 #include "report/dump_writer.h"
 #include "report/report_json.h"
 #include "report/text_report.h"
@@ -38,6 +41,7 @@ int RunBoot(const BootArgs& args) {
   // element by element the way a whole array would be.
   // A run that fails after some boots still closes the array of the reports it wrote.
   bool first = true;
+  int result = exit_code::kOk;
   const sim::JsonOptions view{args.timing};
   // A run that fails after some boots still closes the array of the reports it wrote.
   auto close_array = [&] {
@@ -64,6 +68,11 @@ int RunBoot(const BootArgs& args) {
       }
       first = false;
       std::cout.flush();
+      if (record.halted) {
+        result = exit_code::kHalted;
+      } else if (record.entry_status != 0 && result == exit_code::kOk) {
+        result = exit_code::kEntryFailed;
+      }
     });
   } catch (...) {
     close_array();
@@ -71,7 +80,7 @@ int RunBoot(const BootArgs& args) {
   }
   close_array();
   if (refusal) throw std::runtime_error(*refusal);
-  return 0;
+  return result;
 }
 
 // The two product-data blocks of a profile as one 8 KiB image (first block, then second), as
@@ -90,11 +99,22 @@ int WriteProductData(const std::string& profile_file, const std::string& out_fil
 
 }  // namespace
 
+constexpr const char* kExamples =
+    "Examples:\n"
+    "  platform-sim                                  boot the built-in default notebook\n"
+    "  platform-sim profiles/no-battery.toml         boot a profile (the same as 'boot PROFILE')\n"
+    "  platform-sim boot -v --out /tmp/out           every detail; report, dumps and boot chart\n"
+    "  platform-sim boot --json --state /tmp/nv --boots 2\n"
+    "  platform-sim diff profiles/default.toml profiles/no-battery.toml\n"
+    "  platform-sim sweep --family sweeps/straps-generations-battery.toml\n\n";
+
 int main(int argc, char** argv) {
   CLI::App app{"Boots a machine profile through the platform driver on the host platform"};
+  app.footer(std::string(kExamples) + exit_code::kHelp);
   app.require_subcommand(0, 1);
   BootArgs args;
   CLI::App* boot = app.add_subcommand("boot", "boot a profile (the built-in default without one)");
+  boot->footer(exit_code::kHelp);
   boot->add_option("profile", args.profile_file, "machine profile (TOML)");
   boot->add_flag("--json", args.json, "print the report as JSON");
   boot->add_flag("-v,--verbose", args.verbose,
@@ -119,7 +139,19 @@ int main(int argc, char** argv) {
       app.add_subcommand("product-data", "write a profile's two product-data blocks (8 KiB)");
   data->add_option("profile", data_profile, "machine profile (TOML)");
   data->add_option("--out", data_out, "file to write")->required();
-  CLI11_PARSE(app, argc, argv);
+  try {
+    std::vector<std::string> words;
+    for (const CLI::App* sub : app.get_subcommands({})) words.push_back(sub->get_name());
+    std::vector<std::string> line =
+        WithSubcommand(std::vector<std::string>(argv + 1, argv + argc), words);
+    std::reverse(line.begin(), line.end());  // CLI11 takes the words last first
+    app.parse(line);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? exit_code::kOk : exit_code::kUsage;
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "platform-sim: " << e.what() << "\nRun with --help for more information.\n";
+    return exit_code::kUsage;
+  }
   try {
     if (data->parsed()) {
       return WriteProductData(data_profile, data_out);
@@ -134,6 +166,6 @@ int main(int argc, char** argv) {
     return RunBoot(args);
   } catch (const std::exception& e) {
     std::cerr << "platform-sim: " << e.what() << "\n";
-    return 1;
+    return exit_code::kTrouble;
   }
 }

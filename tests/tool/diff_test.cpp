@@ -23,8 +23,8 @@ TEST(Diff, TwoShippedProfilesDifferInWhatTheirInputsImply) {
   const json diff = json::parse(run.out);
   const json& areas = diff["areas"];
   for (const char* unchanged :
-       {"entry_status", "halted", "hooks", "events", "cmos", "pci", "s3_script", "straps",
-        "leaks", "pool_kept", "bad_frees", "timing"}) {
+       {"entry_status", "halted", "hooks", "events", "cmos", "pci", "s3_script", "straps", "leaks",
+        "pool_kept", "bad_frees", "timing"}) {
     EXPECT_FALSE(areas.contains(unchanged)) << unchanged << ": " << areas.value(unchanged, json());
   }
   // The ready-to-boot software SMI comes after the battery's EC work: only its time moves.
@@ -90,7 +90,7 @@ TEST(Diff, AFileThatIsNotAReportIsRefused) {
       std::filesystem::temp_directory_path() / ("pd-diff-" + std::to_string(getpid()) + "-x.json");
   std::ofstream(file) << "{\"not\": \"a report\"}";
   const tooltest::ToolRun run = tooltest::RunTool({"diff", file.string(), Profile("default.toml")});
-  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find(file.string() + ": not a boot report"), std::string::npos) << run.err;
   std::filesystem::remove(file);
 }

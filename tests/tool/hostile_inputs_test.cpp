@@ -55,7 +55,7 @@ TEST(HostileFiles, ANamedPipeIsRefusedAtOnceWhereverAFileIsRead) {
     SCOPED_TRACE(c.what);
     const ToolRun run = RunTool(InFolder(c.args, dir.string()));
     EXPECT_EQ(run.signal, 0) << "did not end by itself";
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 2);
     EXPECT_TRUE(run.out.empty());
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find(InFolder({c.names}, dir.string())[0]), std::string::npos) << run.err;
@@ -93,7 +93,7 @@ TEST(HostileFiles, AStateFolderLosesOnlyTheToolsOwnTemporaryFiles) {
   std::filesystem::resize_file(state / "state.bin", 20);
   const std::string truncated = ReadText(state / "state.bin");
   const ToolRun refused = RunTool({"boot", "--state", state.string()});
-  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.exit_code, 2);
   EXPECT_NE(refused.err.find("corrupt state file"), std::string::npos) << refused.err;
   EXPECT_EQ(UserFiles(state), theirs);
   EXPECT_EQ(ReadText(state / "state.bin"), truncated);
@@ -150,8 +150,8 @@ TEST(HostileFiles, HugeInputsAreRefusedOrBootWithinTheMemoryBound) {
     int exit_code;
     std::string message;
   } cases[] = {
-      {"a GiB of DSDT", "big-dsdt.toml", 1, "big.aml: larger than 4194304 bytes"},
-      {"2.8 million structures in 16 MiB", "huge.toml", 1, "more than 65535 structures"},
+      {"a GiB of DSDT", "big-dsdt.toml", 2, "big.aml: larger than 4194304 bytes"},
+      {"2.8 million structures in 16 MiB", "huge.toml", 2, "more than 65535 structures"},
       {"the most structures a table holds", "many.toml", 0, ""},
   };
   for (const auto& c : cases) {
@@ -178,7 +178,7 @@ TEST(HostileFiles, ADumpItsEntryPointCannotDescribeIsRefusedAndTheReportKept) {
                       std::string(64700, 'A') + "\"]\n"));
   const ToolRun run =
       RunTool({"boot", "--json", (dir / "grown.toml").string(), "--out", (dir / "out").string()});
-  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   for (const char* part : {"grown.toml [smbios]", "smbios.bin not written", "2.x entry point"}) {
     EXPECT_NE(run.err.find(part), std::string::npos) << part << ": " << run.err;

@@ -47,7 +47,7 @@ TEST(ToolInputs, EachUnusableInputIsOneClearError) {
   };
   for (const BadInput& c : cases) {
     ToolRun run = RunTool(InFolder(c.args, dir.string()));
-    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.exit_code, 2) << c.what;
     EXPECT_TRUE(run.out.empty()) << c.what << ": something booted:\n" << run.out.substr(0, 200);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
     for (const std::string& part : InFolder(c.message_parts, dir.string())) {
@@ -83,7 +83,7 @@ TEST(ToolInputs, AProfileTheVariableStoreCannotHoldIsRefused) {
     WriteText(dir / "machine.toml",
               "include = \"" PD_SOURCE_DIR "/profiles/default.toml\"\n" + c.toml);
     ToolRun run = RunTool({"boot", (dir / "machine.toml").string()});
-    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.exit_code, 2) << c.what;
     EXPECT_TRUE(run.out.empty()) << c.what;
     for (const std::string& part :
          {std::string("machine.toml"), c.key, c.problem, std::string("(line ")}) {

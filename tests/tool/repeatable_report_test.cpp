@@ -29,7 +29,8 @@ TEST(RepeatableReport, EveryShippedProfileBootsToTheSameBytesTwice) {
       if (json) args.push_back("--json");
       const tooltest::ToolRun first = tooltest::RunTool(args);
       const tooltest::ToolRun second = tooltest::RunTool(args);
-      ASSERT_EQ(first.exit_code, 0) << first.err;
+      ASSERT_TRUE(first.exit_code == 0 || first.exit_code == 3) << first.err;  // 3: it halted
+      EXPECT_EQ(first.exit_code, second.exit_code);
       ASSERT_FALSE(first.out.empty());
       EXPECT_EQ(first.out, second.out);
       EXPECT_EQ(first.out.find(json ? "\"host_ns\"" : "host time"), std::string::npos);

@@ -97,7 +97,7 @@ time = true
 TEST(Sweep, AFamilyFileWithoutInputsIsRefusedWithItsKey) {
   const auto family = WriteFamily("empty.toml", "[[output]]\ntime = true\n");
   const tooltest::ToolRun run = tooltest::RunTool({"sweep", "--family", family.string()});
-  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find(family.string() + ": input: a family needs at least one [[input]]"),
             std::string::npos)
       << run.err;

@@ -2,7 +2,6 @@
 #include "report/json_out.h"
 
 namespace sim {
-namespace {
 
 const char* EcKindName(EcTransactionKind kind) {
   switch (kind) {
@@ -14,8 +13,6 @@ const char* EcKindName(EcTransactionKind kind) {
       return "command";
   }
 }
-
-}  // namespace
 
 void HooksJson(const BootRecord& r, JsonOut& out) {
   out.BeginArray();

@@ -101,6 +101,9 @@ void VariableStoreJson(const BootRecord& r, JsonOut& out);
 void VariablesJson(const BootRecord& r, JsonOut& out);
 void TimingJson(const BootRecord& r, JsonOut& out, const JsonOptions& options);
 
+// An EC transaction's kind as the reports name it: "read", "write" or "command".
+const char* EcKindName(EcTransactionKind kind);
+
 // The driver's status names, so that the report and the driver's texts never differ.
 std::string StatusText(EFI_STATUS status);
 

@@ -13,17 +13,6 @@ std::string RightAligned(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-const char* KindName(const EcTransaction& t) {
-  switch (t.kind) {
-    case EcTransactionKind::kRead:
-      return "read";
-    case EcTransactionKind::kWrite:
-      return "write";
-    default:
-      return "command";
-  }
-}
-
 // One transaction as the short lists name it: "0xAB=0x1C", "read 0xA4", "command 0x84".
 std::string ShortText(const EcTransaction& t) {
   if (t.kind == EcTransactionKind::kWrite && t.has_offset) {
@@ -105,7 +94,7 @@ void WriteEveryTransaction(const BootRecord& r, std::ostream& out) {
       {"    time", "kind", "command", "offset", "value", "polls", "attempt", "result", "in"}};
   for (const EcTransaction& t : r.ec.transactions) {
     const TraceRecord* call = CallAt(r, t.time_ns);
-    rows.push_back({"    " + Duration(t.time_ns), KindName(t), HexByte(t.command),
+    rows.push_back({"    " + Duration(t.time_ns), EcKindName(t.kind), HexByte(t.command),
                     t.has_offset ? HexByte(t.offset) : "-", t.has_value ? HexByte(t.value) : "-",
                     Count(t.status_polls), std::to_string(t.attempt),
                     t.completed ? "done" : (t.fault ? "injected fault" : "ran out of polls"),

@@ -3,7 +3,9 @@
 // this; nothing here is interpreted by the driver.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,6 +16,12 @@
 #include <vector>
 
 #include "core/platform/efi_base.h"
+
+// Two GUIDs are equal when all their bytes are; the profile structs compare member by member.
+inline bool operator==(const EFI_GUID& a, const EFI_GUID& b) {
+  return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+         std::equal(std::begin(a.Data4), std::end(a.Data4), std::begin(b.Data4));
+}
 
 namespace profile {
 
@@ -39,17 +47,20 @@ struct PciDevice {
   uint8_t device = 0;
   uint8_t function = 0;
   Bytes config = Bytes(4096, 0);  // configuration space, extended part included
+  bool operator==(const PciDevice&) const = default;
 };
 
 struct RealTimeClock {  // binary values; the CMOS device keeps them in BCD
   uint8_t seconds = 0, minutes = 0, hours = 12, day_of_week = 1, day = 1, month = 1;
   uint16_t year = 2026;
+  bool operator==(const RealTimeClock&) const = default;
 };
 
 struct PmTimer {
   uint16_t port = 0x808;  // 0: no timer (the chipset register reads 0)
   uint8_t width = 32;     // 24 or 32 bits
   bool stuck = false;     // the counter never advances (a dead timer)
+  bool operator==(const PmTimer&) const = default;
 };
 
 struct Battery {
@@ -64,6 +75,7 @@ struct Battery {
   uint16_t design_voltage = 0;                  // mV, mirrored into EC RAM 0x74/0x75
   std::optional<uint8_t> block_count_override;  // answer every block read with this count
   uint32_t answer_delay_polls = 0;              // reads of the request register before it clears
+  bool operator==(const Battery&) const = default;
 };
 
 struct EcFaults {
@@ -71,6 +83,7 @@ struct EcFaults {
   bool input_stuck_full = false;         // IBF never clears
   uint32_t fail_transaction = 0;         // fail only the Nth transaction (1-based), 0 = none
   uint32_t stop_after_transactions = 0;  // stop answering after N transactions, 0 = never
+  bool operator==(const EcFaults&) const = default;
 };
 
 struct EmbeddedController {
@@ -79,6 +92,7 @@ struct EmbeddedController {
   uint32_t answer_delay_polls = 0;  // status polls before each handshake bit is ready
   EcFaults faults;
   Battery battery;
+  bool operator==(const EmbeddedController&) const = default;
 };
 
 // Where in a profile a value was written, for errors found after the profile was read.
@@ -86,6 +100,7 @@ struct Origin {
   std::string file;
   std::string key;
   uint32_t line = 0;  // 0: unknown
+  bool operator==(const Origin&) const = default;
 };
 
 struct Variable {
@@ -94,6 +109,7 @@ struct Variable {
   uint32_t attributes = 0;
   Bytes data;
   Origin origin;
+  bool operator==(const Variable&) const = default;
 };
 
 struct Hob {
@@ -101,11 +117,13 @@ struct Hob {
   EFI_GUID name{};    // for GUID-extension HOBs
   Bytes data;         // the HOB's data after its header (and name); with `raw`, all its bytes
   bool raw = false;   // the bytes are placed as they are: header, name and data as written
+  bool operator==(const Hob&) const = default;
 };
 
 struct ProtocolInstall {
   std::string kind;  // a known fake ("smbios", "boot-script-save", "acpi-ready", ...) or "marker"
   EFI_GUID guid{};
+  bool operator==(const ProtocolInstall&) const = default;
 };
 
 // One node of a device path as a profile writes it; the host builds the binary path.
@@ -116,11 +134,13 @@ struct DevicePathNode {
   // atapi: role (0 master, 1 slave), lun.
   uint32_t values[3] = {0, 0, 0};
   Bytes raw;  // the node's bytes as they stand, header included
+  bool operator==(const DevicePathNode&) const = default;
 };
 
 struct DevicePath {
   std::vector<DevicePathNode> nodes;
   bool end = true;  // closed by an end node; without one, zero bytes follow the last node
+  bool operator==(const DevicePath&) const = default;
 };
 
 // A USB device: a handle with the USB I/O protocol and a device path.
@@ -129,6 +149,7 @@ struct UsbDevice {
   uint16_t product = 0;
   DevicePath path;
   bool descriptor_fails = false;  // UsbGetDeviceDescriptor answers EFI_DEVICE_ERROR
+  bool operator==(const UsbDevice&) const = default;
 };
 
 // A disk: a handle with the disk information protocol, its device path, and the firmware core's
@@ -140,6 +161,7 @@ struct Disk {
   std::string serial;        // IDENTIFY bytes 20 to 39, as the drive reports them
   uint32_t device_kind = 0;  // 0: a disk the hardware-identity record accepts
   bool record = true;        // false: the instance's record pointer is null
+  bool operator==(const Disk&) const = default;
 };
 
 // An SPD EEPROM on the SMBus.
@@ -147,11 +169,13 @@ struct SpdEeprom {
   uint8_t address = 0x50;
   Bytes bytes = Bytes(256, 0);
   std::optional<uint16_t> fail_read_at;  // the read of this offset fails
+  bool operator==(const SpdEeprom&) const = default;
 };
 
 struct PlatformRecord {
   bool record = true;  // false: GetPlatformRecord gives no record
   uint8_t byte_14 = 0;
+  bool operator==(const PlatformRecord&) const = default;
 };
 
 struct FirmwareFaults {
@@ -159,6 +183,7 @@ struct FirmwareFaults {
   uint32_t fail_set_variable = 0;   // Nth SetVariable fails
   uint32_t fail_create_event = 0;   // Nth CreateEvent/CreateEventEx fails
   uint32_t fail_protocol_call = 0;  // Nth LocateProtocol/HandleProtocol/Install fails
+  bool operator==(const FirmwareFaults&) const = default;
 };
 
 // One FADT of the ACPI tables. FACS references name a copy (1 or 2), 0 for none, or
@@ -169,6 +194,7 @@ struct AcpiFadt {
   uint32_t version = 0x1C;  // the version mask GetAcpiTable reports (2: ACPI 1.0b)
   int firmware_ctrl = 0;    // FIRMWARE_CTRL
   int x_firmware_ctrl = 1;  // X_FIRMWARE_CTRL (only where the length holds it)
+  bool operator==(const AcpiFadt&) const = default;
 };
 
 struct Acpi {
@@ -182,6 +208,7 @@ struct Acpi {
   // "dsdt", and "gap" for an index whose call fails.
   std::vector<std::string> tables;
   Bytes platform_data = Bytes(109, 0);  // what the platform data protocol delivers
+  bool operator==(const Acpi&) const = default;
 };
 
 // What the machine's address decoding gives where no device of the profile answers.
@@ -189,6 +216,7 @@ struct Decoding {
   bool cmos_upper_bank = true;       // false: ports 0x72/0x73 undecoded, CMOS 0x80..0xFF read 0xFF
   bool pci_window = true;            // false: nothing decodes the configuration window
   uint8_t unassigned_memory = 0xFF;  // what a read of memory that nothing decodes gives
+  bool operator==(const Decoding&) const = default;
 };
 
 // Rules of the firmware's services that differ from one firmware to another.
@@ -201,6 +229,7 @@ struct FirmwareRules {
   // touch (16 KiB below 0xF0000, the F segment as one 64 KiB block).
   enum class LegacyLock : uint8_t { kBytes, kShadowBlocks };
   LegacyLock legacy_lock = LegacyLock::kBytes;
+  bool operator==(const FirmwareRules&) const = default;
 };
 
 // Changes applied to one boot of a multi-boot run (boot numbers start at 1).
@@ -209,6 +238,7 @@ struct BootOverride {
   std::map<uint8_t, uint8_t> ec_ram;
   std::optional<Battery> battery;
   std::optional<FirmwareFaults> faults;  // this boot's faults instead of [faults]
+  bool operator==(const BootOverride&) const = default;
 };
 
 struct Profile {
@@ -245,6 +275,7 @@ struct Profile {
   Acpi acpi;
 
   std::vector<BootOverride> boot_overrides;
+  bool operator==(const Profile&) const = default;
 };
 
 // A ProfileError about a value read earlier, at the place it was written.
@@ -262,6 +293,9 @@ void ApplyProfileText(Profile& profile, std::string_view toml_text, const std::s
                       const std::filesystem::path& folder = {});
 // The built-in default notebook: the text of profiles/default.toml, embedded at build time.
 const char* DefaultProfileText();
+// That text parsed now, as any profile file is.
+Profile ParseDefaultProfileText();
+// The same machine parsed when the program was built: what the tool boots without a profile.
 Profile DefaultProfile();
 
 }  // namespace profile

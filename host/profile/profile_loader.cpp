@@ -141,7 +141,7 @@ Profile LoadProfile(const std::filesystem::path& file) {
   return ParseProfile(ReadFile(file, ""), file.string());
 }
 
-Profile DefaultProfile() {
+Profile ParseDefaultProfileText() {
   return ParseProfile(DefaultProfileText(), "<built-in>");
 }
 

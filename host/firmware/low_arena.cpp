@@ -4,7 +4,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+
+#include "support/kept_mappings.h"
 
 namespace sim {
 
@@ -37,11 +40,29 @@ size_t RoundUp(size_t n) {
 // NVS area's, in GNVS_PTR and the DSDT) are the same from run to run and reports can be compared.
 constexpr uintptr_t kPreferredBase = 0x40000000;
 
-uint8_t* MapBelow4GiB(size_t capacity) {
+// Arenas of the usual capacity are kept from boot to boot (as many as a program has alive at
+// once: one a boot; a test holds a few); others are mapped and unmapped each time.
+KeptMappings& Kept() {
+  static auto* kept = new KeptMappings(8);  // never destroyed: arenas may outlive statics
+  return *kept;
+}
+
+uint8_t* MapAtPreferredBase(size_t capacity) {
   void* fixed = mmap(reinterpret_cast<void*>(kPreferredBase), capacity, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
   if (fixed == reinterpret_cast<void*>(kPreferredBase)) return static_cast<uint8_t*>(fixed);
   if (fixed != MAP_FAILED) munmap(fixed, capacity);  // a kernel that took it as a hint only
+  return nullptr;
+}
+
+// The preferred base first, kept or free; then a kept arena; then anywhere below 4 GiB.
+uint8_t* MapBelow4GiB(size_t capacity) {
+  const bool usual = capacity == LowArena::kUsualCapacity;
+  if (void* kept = usual ? Kept().Take(reinterpret_cast<void*>(kPreferredBase)) : nullptr) {
+    return static_cast<uint8_t*>(kept);
+  }
+  if (uint8_t* fixed = MapAtPreferredBase(capacity)) return fixed;
+  if (void* kept = usual ? Kept().Take() : nullptr) return static_cast<uint8_t*>(kept);
   void* p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_32BIT, -1, 0);
   if (p == MAP_FAILED) {
@@ -60,8 +81,13 @@ LowArena::LowArena(size_t capacity) : base_(MapBelow4GiB(capacity)), capacity_(c
   free_[0] = capacity;
 }
 
+// The bytes handed out are zeroed, so that the next arena to take the mapping reads as a fresh one.
 LowArena::~LowArena() {
   ASAN_UNPOISON_MEMORY_REGION(base_, high_water_);
+  if (capacity_ == kUsualCapacity) {
+    std::memset(base_, 0, high_water_);
+    if (Kept().Keep(base_, high_water_)) return;
+  }
   munmap(base_, capacity_);
 }
 

@@ -11,7 +11,8 @@ namespace sim {
 
 class LowArena {
  public:
-  explicit LowArena(size_t capacity = 32u << 20);  // throws std::runtime_error
+  static constexpr size_t kUsualCapacity = 32u << 20;
+  explicit LowArena(size_t capacity = kUsualCapacity);  // throws std::runtime_error
   ~LowArena();
   LowArena(const LowArena&) = delete;
   LowArena& operator=(const LowArena&) = delete;

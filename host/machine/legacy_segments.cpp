@@ -3,18 +3,39 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
+#include "support/kept_mappings.h"
+
 namespace sim {
+namespace {
+
+// As many as a program has alive at once (one a boot; a test holds a few).
+KeptMappings& Kept() {
+  static auto* kept = new KeptMappings(8);  // never destroyed: segments may outlive statics
+  return *kept;
+}
+
+}  // namespace
 
 LegacySegments::LegacySegments() {
-  void* bytes = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (bytes == MAP_FAILED) throw std::bad_alloc();
+  void* bytes = Kept().Take();
+  if (bytes == nullptr) {
+    bytes = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED) throw std::bad_alloc();
+  }
   bytes_.reset(static_cast<uint8_t*>(bytes));
 }
 
-void LegacySegments::Unmap::operator()(uint8_t* bytes) const {
-  munmap(bytes, kSize);
+LegacySegments::~LegacySegments() {
+  if (bytes_ != nullptr && written_end_ > written_begin_) {
+    std::memset(bytes_.get() + written_begin_, 0, written_end_ - written_begin_);
+  }
+}
+
+void LegacySegments::Release::operator()(uint8_t* bytes) const {
+  if (!Kept().Keep(bytes, kSize)) munmap(bytes, kSize);
 }
 
 void LegacySegments::SetLocked(uint64_t start, uint64_t length, bool locked) {
@@ -58,6 +79,8 @@ void LegacySegments::Write(size_t offset, unsigned width, uint32_t value, uint64
       blocked = true;
     } else {
       bytes_[at] = static_cast<uint8_t>(value >> (8 * i));
+      written_begin_ = std::min(written_begin_, at);
+      written_end_ = std::max(written_end_, at + 1);
     }
   }
   if (blocked) blocked_.Add({time_ns, kBase + offset, value, static_cast<uint8_t>(width)});

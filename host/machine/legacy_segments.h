@@ -32,6 +32,8 @@ class LegacySegments {
   bool IsRangeLocked(uint64_t start, uint64_t length) const;
 
   LegacySegments();
+  ~LegacySegments();
+  LegacySegments(LegacySegments&&) = default;
 
   uint8_t Read(size_t offset) const { return bytes_[offset % kSize]; }
   // A write of `width` bytes at `offset` from a CPU access: the unlocked bytes are applied; if
@@ -47,11 +49,15 @@ class LegacySegments {
   void SetLocked(uint64_t start, uint64_t length, bool locked);
 
   // A private anonymous mapping: zeroed by the kernel and paged in only where a boot touches it
-  // (a few hundred bytes of the 128 KiB), where heap memory would be cleared in full.
-  struct Unmap {
+  // (a few hundred bytes of the 128 KiB), where heap memory would be cleared in full. When the
+  // segments go, the bytes written are zeroed and the mapping is kept for the next boot's.
+  struct Release {
     void operator()(uint8_t* bytes) const;
   };
-  std::unique_ptr<uint8_t[], Unmap> bytes_;
+  std::unique_ptr<uint8_t[], Release> bytes_;
+  // The bytes that writes changed: [written_begin_, written_end_).
+  size_t written_begin_ = kSize;
+  size_t written_end_ = 0;
   bool LockedAt(size_t offset) const { return (locked_[offset / 64] >> (offset % 64)) & 1; }
 
   // One bit per byte, 64 to a word, so that locking the 128 KiB is 2048 word writes.

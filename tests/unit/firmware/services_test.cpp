@@ -1,4 +1,5 @@
 // Pool, CRC-32, memory services, configuration tables and the HOB list.
+#include <algorithm>
 #include <cstring>
 
 #include "firmware/hob_list.h"
@@ -97,6 +98,48 @@ TEST(LowArenaTest, FirstFitReusesAndMergesFreedSpace) {
   EXPECT_EQ(merged, a) << "the two freed neighbours form one block";
   EXPECT_EQ(arena.bytes_in_use(), 2000u + 1008u);
 }
+
+// Arenas are kept from one boot to the next: the next one hands out the same addresses as the last
+// (those firmware tables report) and its blocks read zero, as in a fresh mapping.
+TEST(LowArenaTest, NextArenaHasTheSameAddressesAndZeroedBytes) {
+  void* first = nullptr;
+  void* second = nullptr;
+  {
+    sim::LowArena arena;
+    first = arena.Allocate(100);
+    second = arena.Allocate(5000);
+    ASSERT_NE(second, nullptr);
+    std::memset(first, 0xAB, 100);
+    std::memset(second, 0xCD, 5000);
+    EXPECT_TRUE(arena.Free(first));
+  }
+  sim::LowArena arena;
+  EXPECT_EQ(arena.bytes_in_use(), 0u);
+  auto* a = static_cast<uint8_t*>(arena.Allocate(100));
+  auto* b = static_cast<uint8_t*>(arena.Allocate(5000));
+  EXPECT_EQ(a, first);
+  EXPECT_EQ(b, second);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(std::all_of(a, a + 100, [](uint8_t v) { return v == 0; }));
+  EXPECT_TRUE(std::all_of(b, b + 5000, [](uint8_t v) { return v == 0; }));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A kept arena still reports a read past a block's end, and a pointer into the last arena.
+TEST(LowArenaDeathTest, KeptArenaStillReportsBadReads) {
+  volatile uint8_t* stale = nullptr;
+  {
+    sim::LowArena arena;
+    stale = static_cast<volatile uint8_t*>(arena.Allocate(40));
+  }
+  EXPECT_DEATH((void)stale[0], "use-after-poison");
+  sim::LowArena arena;
+  auto* block = static_cast<volatile uint8_t*>(arena.Allocate(40));
+  ASSERT_NE(block, nullptr);
+  block[39] = 1;
+  EXPECT_DEATH((void)block[40], "use-after-poison");
+}
+#endif
 
 TEST_F(ServicesTest, HobListFromTheProfileIsAConfigurationTable) {
   profile.hobs = {{4, kTestGuidB, {1, 2, 3}}, {4, kTestGuidA, {}}};

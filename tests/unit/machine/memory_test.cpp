@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ec_host.h"
 
 namespace {
 
+using sim::LegacySegments;
 using sim::Machine;
 using sim_test::SmallProfile;
 
@@ -77,6 +80,28 @@ TEST(LegacySegments, LockedWritesAreCaughtAndNotApplied) {
   EXPECT_EQ(machine.legacy_segments().blocked_writes().total(), 5u);
   machine.legacy_segments().Lock(0xFFFFFFFFFFFFFF00ull, 0x1000);  // wraps: nothing to lock
   EXPECT_FALSE(machine.legacy_segments().IsLocked(0xFFFFF));
+}
+
+// The segments' mapping is kept for the next boot's: they read as a fresh machine's, every byte
+// zero and unlocked, wherever the last boot wrote (both ends, a write that wraps).
+TEST(LegacySegments, NextSegmentsStartZeroedAndUnlocked) {
+  const uint8_t* last = nullptr;
+  {
+    LegacySegments segments;
+    segments.Write(0, 4, 0x11223344, 0);
+    segments.Write(0x1FFC0, 4, 0x55667788, 0);
+    segments.Write(LegacySegments::kSize - 1, 2, 0xAABB, 0);  // its second byte lands at 0
+    segments.Lock(0xF0000, 0x100);
+    segments.Write(0x10000, 1, 0x99, 0);
+    ASSERT_EQ(segments.blocked_writes().total(), 1u);
+    last = segments.bytes().data();
+  }
+  LegacySegments segments;
+  EXPECT_EQ(segments.bytes().data(), last) << "the mapping is kept";
+  EXPECT_TRUE(std::all_of(segments.bytes().begin(), segments.bytes().end(),
+                          [](uint8_t b) { return b == 0; }));
+  EXPECT_FALSE(segments.IsLocked(0xF0000));
+  EXPECT_EQ(segments.blocked_writes().total(), 0u);
 }
 
 TEST(Memory, UnmappedAddressesReadAllOnesAndAreLogged) {

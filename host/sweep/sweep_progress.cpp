@@ -26,7 +26,7 @@ std::string SweepProgressText(size_t done, size_t total, size_t errors, double s
     const double rate = static_cast<double>(done) / seconds;
     text += ", " + std::to_string(std::lround(rate)) + "/s";
     text += done < total ? ", " + Duration(static_cast<double>(total - done) / rate) + " left"
-                         : ", " + Duration(seconds);
+                         : ", in " + Duration(seconds);
   }
   text += ", " + std::to_string(errors) + (errors == 1 ? " error" : " errors");
   return text;

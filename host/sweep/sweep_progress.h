@@ -9,7 +9,8 @@
 
 namespace sim {
 
-// "sweep: 812/1536 machines, 402/s, 2 s left, 0 errors"; without a rate before the first machine.
+// "sweep: 812/1536 machines, 402/s, 2 s left, 0 errors" (at the end "in 4 s" instead of the time
+// left); without a rate before the first machine.
 std::string SweepProgressText(size_t done, size_t total, size_t errors, double seconds);
 
 class SweepProgress {

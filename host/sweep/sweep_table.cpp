@@ -23,8 +23,18 @@ void CsvLine(const std::vector<std::string>& fields, std::ostream& out) {
   out << "\r\n";
 }
 
-// A value cut to `max` characters, its end marked.
-std::string Cell(const std::string& text, size_t max, bool& cut) {
+// A value as one line of plain characters (a control character as \xNN, so that no label or
+// text can break a row or drive the terminal), cut to `max` characters, its end marked.
+std::string Cell(const std::string& value, size_t max, bool& cut) {
+  std::string text;
+  for (unsigned char c : value) {
+    if (c < 0x20 || c == 0x7F) {
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      text += {'\\', 'x', kDigits[c >> 4], kDigits[c & 0xF]};
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
   if (text.size() <= max) return text;
   cut = true;
   return text.substr(0, max > 3 ? max - 3 : 0) + "...";
@@ -71,7 +81,8 @@ void WriteSweepText(const SweepTable& table, std::ostream& out, size_t max_cell)
   for (auto& fields : rows) {
     for (size_t c = 0; c < fields.size(); ++c) {
       // The error column is last and left whole: it is what a person reads a failed row for.
-      if (table.errors == 0 || c + 1 < fields.size()) fields[c] = Cell(fields[c], max_cell, cut);
+      const bool whole = table.errors != 0 && c + 1 == fields.size();
+      fields[c] = Cell(fields[c], whole ? std::string::npos : max_cell, cut);
       widths[c] = std::max(widths[c], fields[c].size());
     }
   }

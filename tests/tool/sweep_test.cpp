@@ -195,6 +195,27 @@ variable = "NoSuchVariable"
   // An output no machine has is pointed out.
   EXPECT_NE(run.out.find("NoSuchVariable: (absent in every machine"), std::string::npos) << run.out;
   std::filesystem::remove(family);
+
+  // A label with a line break or an escape stays on its row, its control characters as \xNN.
+  const auto labels = WriteFamily("labels.toml", R"(
+[[input]]
+name = "case"
+[input.cases]
+"two\nlines" = ""
+"\u001b[2J" = ""
+
+[[output]]
+leaks = true
+)");
+  const tooltest::ToolRun shown = tooltest::RunTool({"sweep", "--family", labels.string()});
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(shown.out.rfind("case          leaks\n------------  -----\n\\x1B[2J       0\n"
+                            "two\\x0Alines  0\n",
+                            0),
+            0u)
+      << shown.out;
+  std::filesystem::remove(labels);
 }
 
 TEST(Sweep, TheProgressLineRedrawsInPlaceAndEndsOnce) {
@@ -212,7 +233,7 @@ TEST(Sweep, TheProgressLineRedrawsInPlaceAndEndsOnce) {
   const std::string text = out.str();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   EXPECT_EQ(text.back(), '\n');
-  const std::string last = "\rsweep: 100/100 machines, 100/s, 1 s, 1 error\x1b[K\n";
+  const std::string last = "\rsweep: 100/100 machines, 100/s, in 1 s, 1 error\x1b[K\n";
   ASSERT_GE(text.size(), last.size());
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
   EXPECT_EQ(text.find(last), text.size() - last.size()) << "the last line is drawn once";

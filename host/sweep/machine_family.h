@@ -14,7 +14,7 @@ namespace sim {
 
 // Where a value was written in the family file, for messages: its key path and line.
 struct FamilyPlace {
-  std::string key;    // "input[0].values", "input[1].cases.older", "output[2].pointer"
+  std::string key;    // "input[0].key", "input[1].cases.older", "output[2].pointer"
   uint32_t line = 0;  // 0: unknown
 };
 

@@ -12,7 +12,8 @@ namespace {
 constexpr uint64_t kCutShare = 20;
 constexpr uint64_t kMinCutNs = 20'000;
 
-// The spans clipped to [start, end], in time order, overlapping ones joined.
+// The spans clipped to [start, end], in time order, overlapping ones joined (spans that only
+// touch stay apart: their caller split them where a row begins or ends).
 std::vector<TimeSpan> Union(std::vector<TimeSpan> spans, uint64_t start, uint64_t end) {
   std::vector<TimeSpan> out;
   for (TimeSpan& s : spans) {
@@ -23,7 +24,7 @@ std::vector<TimeSpan> Union(std::vector<TimeSpan> spans, uint64_t start, uint64_
             [](const TimeSpan& a, const TimeSpan& b) { return a.start_ns < b.start_ns; });
   for (const TimeSpan& s : spans) {
     if (s.length() == 0) continue;
-    if (!out.empty() && s.start_ns <= out.back().end_ns) {
+    if (!out.empty() && s.start_ns < out.back().end_ns) {
       out.back().end_ns = std::max(out.back().end_ns, s.end_ns);
     } else {
       out.push_back(s);
@@ -93,19 +94,18 @@ double TimeAxis::X(uint64_t ns) const {
          kBreakWidth * static_cast<double>(k);
 }
 
-std::vector<AxisTick> TimeAxis::Ticks(double spacing) const {
-  uint64_t step = 1;
-  for (uint64_t decade = 1; decade <= 1'000'000'000'000; decade *= 10) {
-    step = 0;
+uint64_t TimeAxis::TickStep(double spacing) const {
+  constexpr uint64_t kLongest = 100'000'000'000'000;  // a day and more: beyond any boot
+  for (uint64_t decade = 1; decade < kLongest; decade *= 10) {
     for (uint64_t m : {1, 2, 5}) {
-      if (static_cast<double>(m * decade) * scale_ >= spacing) {
-        step = m * decade;
-        break;
-      }
+      if (static_cast<double>(m * decade) * scale_ >= spacing) return m * decade;
     }
-    if (step != 0) break;
-    step = 10 * decade;
   }
+  return kLongest;
+}
+
+std::vector<AxisTick> TimeAxis::Ticks(double spacing) const {
+  const uint64_t step = TickStep(spacing);
   std::vector<AxisTick> ticks;
   uint64_t from = start_;
   for (size_t i = 0; i <= cuts_.size(); ++i) {

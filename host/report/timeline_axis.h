@@ -29,7 +29,8 @@ class TimeAxis {
   static constexpr size_t kMaxBreaks = 24;
 
   // The axis from `start_ns` to `end_ns` on the plot from `left`, `width` wide. Of `waits`,
-  // those long against the rest of the boot are cut out.
+  // those long against the rest of the boot are cut out; overlapping waits count as one, waits
+  // that only touch stay two (with a row's edge between them).
   TimeAxis(uint64_t start_ns, uint64_t end_ns, const std::vector<TimeSpan>& waits, double left,
            double width);
 
@@ -39,6 +40,8 @@ class TimeAxis {
   uint64_t cut_ns() const;
   // Round times in the drawn (not cut) parts, at least `spacing` pixels apart.
   std::vector<AxisTick> Ticks(double spacing) const;
+  // Their step: the shortest round time that is `spacing` pixels long or more.
+  uint64_t TickStep(double spacing) const;
 
  private:
   void ChooseCuts(const std::vector<TimeSpan>& waits);

@@ -240,10 +240,27 @@ uint64_t Chart::BootEnd() const {
   return end;
 }
 
+// The delays and EC transactions, each split where a call begins or ends inside it: a transaction
+// left open by an EC that stopped answering runs on through the calls after it, and a break in
+// the axis must not swallow the start or end of a row.
 std::vector<TimeSpan> Chart::Waits() const {
+  std::vector<uint64_t> edges;
+  for (const TraceRecord& c : record_.calls) {
+    edges.push_back(c.sim_start_ns);
+    edges.push_back(c.sim_end_ns);
+  }
+  std::sort(edges.begin(), edges.end());
   std::vector<TimeSpan> waits;
-  for (const DelaySpan& d : record_.delays) waits.push_back({d.start_ns, d.end_ns});
-  for (const EcTransaction& t : record_.ec.transactions) waits.push_back({t.time_ns, t.end_ns});
+  auto add = [&](uint64_t start, uint64_t end) {
+    for (auto it = std::upper_bound(edges.begin(), edges.end(), start);
+         it != edges.end() && *it < end; ++it) {
+      waits.push_back({start, *it});
+      start = *it;
+    }
+    waits.push_back({start, std::max(start, end)});
+  };
+  for (const DelaySpan& d : record_.delays) add(d.start_ns, d.end_ns);
+  for (const EcTransaction& t : record_.ec.transactions) add(t.time_ns, t.end_ns);
   return waits;
 }
 

@@ -82,38 +82,34 @@ std::string Num(double value) {
   return text;
 }
 
-// How wide the chart's font draws `text`, from the glyph widths of DejaVu Sans at 11 px, a little
+// How wide the chart's font draws `c`, in em, from the glyph widths of DejaVu Sans, a little
 // generous so that a label placed by it never runs into its neighbour.
+double CharWidth(char c) {
+  if (c >= 'A' && c <= 'Z') return (c == 'M' || c == 'W') ? 0.99 : 0.76;
+  if (c == 'm' || c == 'w') return 0.98;
+  if (c == 'i' || c == 'j' || c == 'l' || c == 'f' || c == 't' || c == 'r') return 0.42;
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return 0.64;
+  if (c == ' ' || c == '.' || c == ',' || c == ':' || c == ';') return 0.33;
+  if (c == '#' || c == '%' || c == '@') return 0.84;
+  return 0.6;
+}
+
 double TextWidth(const std::string& text, double size = kFontSize) {
   double em = 0;
-  for (char c : text) {
-    if (c >= 'A' && c <= 'Z') {
-      em += (c == 'M' || c == 'W') ? 0.99 : 0.76;
-    } else if (c == 'm' || c == 'w') {
-      em += 0.98;
-    } else if (c == 'i' || c == 'j' || c == 'l' || c == 'f' || c == 't' || c == 'r') {
-      em += 0.42;
-    } else if (c >= 'a' && c <= 'z') {
-      em += 0.64;
-    } else if (c >= '0' && c <= '9') {
-      em += 0.64;
-    } else if (c == ' ' || c == '.' || c == ',' || c == ':' || c == ';') {
-      em += 0.33;
-    } else if (c == '#' || c == '%' || c == '@') {
-      em += 0.84;
-    } else {
-      em += 0.6;
-    }
-  }
+  for (char c : text) em += CharWidth(c);
   return em * size * 1.04;
 }
 
 // `text`, cut short with "..." to fit `width` pixels.
 std::string Fit(const std::string& text, double width, double size = kFontSize) {
   if (TextWidth(text, size) <= width) return text;
-  std::string cut = text;
-  while (!cut.empty() && TextWidth(cut + "...", size) > width) cut.pop_back();
-  return cut.empty() ? "" : cut + "...";
+  const double room = width - TextWidth("...", size);
+  double used = 0;
+  size_t kept = 0;
+  while (kept < text.size() && used + CharWidth(text[kept]) * size * 1.04 <= room) {
+    used += CharWidth(text[kept++]) * size * 1.04;
+  }
+  return kept == 0 ? "" : text.substr(0, kept) + "...";
 }
 
 std::string Text(double x, double y, const std::string& css, const std::string& text) {

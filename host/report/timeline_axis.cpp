@@ -119,7 +119,7 @@ std::vector<AxisTick> TimeAxis::Ticks(double spacing) const {
   return ticks;
 }
 
-std::string Duration(uint64_t ns) {
+std::string ShortDuration(uint64_t ns) {
   if (ns == 0) return "0 us";
   double value = static_cast<double>(ns) / 1e3;
   const char* unit = "us";

@@ -56,9 +56,9 @@ class TimeAxis {
   double scale_ = 0;                  // pixels per nanosecond of drawn time
 };
 
-// A duration as a person reads it: three significant digits in us, ms or s ("0 us", "12.0 us",
-// "1.23 ms", "9.83 s").
-std::string Duration(uint64_t ns);
+// A duration as the chart's narrow labels give it: three significant digits in us, ms or s
+// ("0 us", "12.0 us", "1.23 ms", "9.83 s").
+std::string ShortDuration(uint64_t ns);
 
 // A point in time on a tick of `step_ns`: as many decimals as the step needs ("0", "250 us",
 // "10.27 ms", "1.5 s").

@@ -143,7 +143,7 @@ std::string DelaySummary(const std::vector<const DelaySpan*>& delays) {
   uint64_t ns = 0;
   for (const DelaySpan* d : delays) ns += d->end_ns - d->start_ns;
   return std::to_string(delays.size()) + (delays.size() == 1 ? " delay, " : " delays, ") +
-         Duration(ns);
+         ShortDuration(ns);
 }
 
 }  // namespace sim

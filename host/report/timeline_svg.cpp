@@ -159,7 +159,8 @@ std::string EcTitle(const EcTransaction& t) {
   if (t.has_offset) text += " offset " + HexByte(t.offset);
   if (t.has_value)
     text += (t.kind == EcTransactionKind::kWrite ? " value " : " -> ") + HexByte(t.value);
-  text += ": " + Duration(t.end_ns - t.time_ns) + ", " + std::to_string(t.status_polls) + " polls";
+  text +=
+      ": " + ShortDuration(t.end_ns - t.time_ns) + ", " + std::to_string(t.status_polls) + " polls";
   if (t.attempt > 1) text += ", attempt " + std::to_string(t.attempt);
   if (t.fault) text += ", failed on purpose";
   return text + (t.completed ? "" : ", timed out");
@@ -167,21 +168,22 @@ std::string EcTitle(const EcTransaction& t) {
 
 std::string DelayTitle(const DelaySpan& d) {
   return std::string(d.kind == DelaySpan::kPmTimer ? "PM-timer" : "port-80") +
-         " delay: " + Duration(d.end_ns - d.start_ns) + ", " + std::to_string(d.reads) + " reads";
+         " delay: " + ShortDuration(d.end_ns - d.start_ns) + ", " + std::to_string(d.reads) +
+         " reads";
 }
 
 std::string RowTitle(const ChartRow& row, bool host_times) {
   std::string text;
   if (row.call == nullptr) {
     text = (row.kind == ChartRow::kMoment ? "moment " : "hook list ") + row.name + ": " +
-           Duration(row.end_ns - row.start_ns);
+           ShortDuration(row.end_ns - row.start_ns);
   } else {
     const TraceRecord& call = *row.call;
     text = call.kind == TraceRecord::kHook
                ? call.list + " #" + std::to_string(call.index) + " " + call.name
                : call.name + " (TPL " + std::to_string(call.tpl) + ")";
-    text += ": " + Duration(call.sim_end_ns - call.sim_start_ns) + " simulated";
-    if (host_times) text += ", " + Duration(call.host_ns) + " host";
+    text += ": " + ShortDuration(call.sim_end_ns - call.sim_start_ns) + " simulated";
+    if (host_times) text += ", " + ShortDuration(call.host_ns) + " host";
     if (!call.returned) text += ", never returned";
   }
   for (const std::string& part : {EcSummary(row.ec), DelaySummary(row.delays)}) {
@@ -191,7 +193,7 @@ std::string RowTitle(const ChartRow& row, bool host_times) {
 }
 
 std::string RowNote(const ChartRow& row) {
-  std::string text = Duration(row.end_ns - row.start_ns);
+  std::string text = ShortDuration(row.end_ns - row.start_ns);
   for (const std::string& part : {EcSummary(row.ec), DelaySummary(row.delays)}) {
     if (!part.empty()) text += "; " + part;
   }
@@ -262,10 +264,10 @@ std::vector<TimeSpan> Chart::Waits() const {
 
 std::vector<std::string> Chart::HeaderLines() const {
   std::vector<std::string> lines;
-  std::string summary = Duration(record_.sim_ns) + " of simulated firmware time; " +
+  std::string summary = ShortDuration(record_.sim_ns) + " of simulated firmware time; " +
                         std::to_string(record_.calls.size()) + " callbacks and hooks in " +
                         std::to_string(record_.moments.size()) + " moments";
-  if (host_times_) summary += "; " + Duration(record_.host_ns) + " on the host";
+  if (host_times_) summary += "; " + ShortDuration(record_.host_ns) + " on the host";
   size_t timed_out = 0;
   for (const EcTransaction& t : record_.ec.transactions) timed_out += t.completed ? 0 : 1;
   if (record_.ec.present) {
@@ -274,7 +276,7 @@ std::vector<std::string> Chart::HeaderLines() const {
   }
   uint64_t delay_ns = 0;
   for (const DelaySpan& d : record_.delays) delay_ns += d.end_ns - d.start_ns;
-  summary += "; " + std::to_string(record_.delays.size()) + " delays, " + Duration(delay_ns);
+  summary += "; " + std::to_string(record_.delays.size()) + " delays, " + ShortDuration(delay_ns);
   lines.push_back(summary);
   if (!record_.ec.present) {
     uint64_t polls = 0;
@@ -283,10 +285,10 @@ std::vector<std::string> Chart::HeaderLines() const {
     }
     lines.push_back("No EC answered: its status port " + HexByte(record_.ec.command_port, 4) +
                     " was read " + Count(polls) + " times (" +
-                    Duration(polls * Machine::kIoCostNs) + " at one I/O cycle a read)");
+                    ShortDuration(polls * Machine::kIoCostNs) + " at one I/O cycle a read)");
   }
   if (record_.halted) {
-    std::string halt = "Halted at " + Duration(BootEnd() - BootStart());
+    std::string halt = "Halted at " + ShortDuration(BootEnd() - BootStart());
     if (record_.halt && record_.halt->in) halt += " in " + *record_.halt->in;
     if (record_.halt && record_.halt->moment) halt += " (" + *record_.halt->moment + ")";
     if (record_.halt) halt += "; EC 0x6A = " + HexByte(record_.halt->ec_6a);
@@ -312,10 +314,10 @@ void Chart::WriteAxis(const TimeAxis& axis, std::ostream& out) const {
     const double x = axis.X(cut.start_ns), w = axis.X(cut.end_ns) - x;
     out << "<g class=\"break\">"
         << Rect(x, axis_y_ - 4, w, rows_bottom_ - axis_y_ + 4, "cut", "url(#hatch)")
-        << Title(Duration(cut.length()) + " of waiting cut out of the axis, from " +
-                 Duration(cut.start_ns - BootStart()) + " to " +
-                 Duration(cut.end_ns - BootStart()));
-    const std::string label = Duration(cut.length());
+        << Title(ShortDuration(cut.length()) + " of waiting cut out of the axis, from " +
+                 ShortDuration(cut.start_ns - BootStart()) + " to " +
+                 ShortDuration(cut.end_ns - BootStart()));
+    const std::string label = ShortDuration(cut.length());
     const double lw = TextWidth(label, 10);
     const double mid = x + w / 2;
     if (mid - lw / 2 > last_right + 4 && mid + lw / 2 < kWidth - kMargin) {
@@ -459,7 +461,7 @@ void Chart::Write(std::ostream& out) {
   }
   if (axis.cut_ns() != 0) {
     out << Text(kMargin, axis_y_ - 7, "head",
-                Fit("axis: " + Duration(axis.cut_ns()) + " of waits cut", name_width_ - 8))
+                Fit("axis: " + ShortDuration(axis.cut_ns()) + " of waits cut", name_width_ - 8))
         << "\n";
   }
   for (size_t i = 0; i < rows_.size(); ++i) {

@@ -187,7 +187,7 @@ TEST(Timeline, EveryCallIsANamedBarAndEachWaitSitsInTheRowOfItsCall) {
       EXPECT_EQ(row.texts[0], call.kind == sim::TraceRecord::kHook
                                   ? "#" + std::to_string(call.index) + " " + call.name
                                   : call.name);
-      EXPECT_EQ(row.texts[1].rfind(sim::Duration(call.sim_end_ns - call.sim_start_ns), 0), 0u)
+      EXPECT_EQ(row.texts[1].rfind(sim::ShortDuration(call.sim_end_ns - call.sim_start_ns), 0), 0u)
           << row.texts[1];
       // The waits that began while this call was the innermost one running.
       auto innermost = [&](uint64_t t) {

@@ -99,7 +99,7 @@ TEST(TimeAxis, TicksFallOnRoundTimesAFewTensOfPixelsApart) {
   }
 }
 
-TEST(TimeAxis, DurationsAndTickLabelsReadAsAPersonWritesThem) {
+TEST(TimeAxis, ShortDurationsAndTickLabelsReadAsAPersonWritesThem) {
   const std::pair<uint64_t, const char*> durations[] = {
       {0, "0 us"},
       {1'700, "1.70 us"},
@@ -111,7 +111,7 @@ TEST(TimeAxis, DurationsAndTickLabelsReadAsAPersonWritesThem) {
       {9'833'920'400, "9.83 s"},
       {999'999'999, "1.00 s"},
   };
-  for (const auto& [ns, text] : durations) EXPECT_EQ(sim::Duration(ns), text) << ns;
+  for (const auto& [ns, text] : durations) EXPECT_EQ(sim::ShortDuration(ns), text) << ns;
   struct TickCase {
     uint64_t ns, step;
     const char* text;

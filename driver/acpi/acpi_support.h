@@ -1,7 +1,7 @@
 // Reading the tables that the ACPI support protocol lists.
 #pragma once
 
-#include "core/platform/acpi_tables.h"
+#include "platform/acpi_tables.h"
 
 // The table at `Index`, when the call succeeds and gives a table whose header holds at least
 // `MinimumLength` bytes (by its Length field). A failing call ends a walk: EFI_NOT_FOUND or the

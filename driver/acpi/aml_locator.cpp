@@ -1,7 +1,7 @@
 // The AML locator: NameSeg search and the opcode check in front of each occurrence.
 #include "acpi/aml_locator.h"
 
-#include "core/platform/acpi_tables.h"
+#include "platform/acpi_tables.h"
 
 namespace {
 

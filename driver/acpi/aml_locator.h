@@ -3,7 +3,7 @@
 // stream it is given.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 struct AML_OBJECT_INFO {
   const UINT8* ObjectStart;  // the extended-op prefix where the kind has one, else the opcode

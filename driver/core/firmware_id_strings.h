@@ -2,7 +2,7 @@
 // shows them and the hardware signature digests them.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 extern "C" {
 extern const CHAR8 FirmwareFamilyString[10];   // "K47 R8M52"

@@ -1,7 +1,7 @@
 // The embedded controller mailbox, the PM-timer delay and the clock transfer into the EC.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 enum EC_PHASE_KIND : UINT8 {
   EcPhaseCommand = 1,

@@ -1,9 +1,9 @@
 // Which generation the product data is, and the two feature queries that newer data answers.
 #include "productdata/feature_byte.h"
 
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 #include "productdata/product_data.h"
 
 namespace {

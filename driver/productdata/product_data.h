@@ -1,7 +1,7 @@
 // The factory-written product data blocks in flash, read field by field as text.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 constexpr UINT64 PRODUCT_DATA_FIRST_BLOCK = 0xFFC41000;
 constexpr UINT64 PRODUCT_DATA_SECOND_BLOCK = 0xFFC42000;

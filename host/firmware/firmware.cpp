@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/platform/efi_guids.h"
 #include "firmware/guid.h"
 #include "firmware/hob_list.h"
+#include "platform/efi_guids.h"
 
 namespace sim {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/platform/efi_protocols.h"
 #include "machine/legacy_segments.h"
+#include "platform/efi_protocols.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <map>
 
-#include "core/platform/acpi_tables.h"
+#include "platform/acpi_tables.h"
 #include "profile/acpi_source.h"
 #include "profile/byte_values.h"
 #include "profile/sections.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "support/sim_platform.h"
 
 namespace {

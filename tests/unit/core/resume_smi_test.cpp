@@ -2,8 +2,8 @@
 // boot-script-save instance it finds, so this is the only test in the program that calls
 // RecordResumeSwSmi.
 #include "core/driver_entry.h"
-#include "core/platform/efi_guids.h"
 #include "core_fixture.h"
+#include "platform/efi_guids.h"
 
 namespace coretest {
 namespace {

@@ -3,10 +3,10 @@
 // come from small value operations over the state of the current run.
 #include "smbios/smbios_population.h"
 
-#include "boottasks/legacy/legacy_id_area.h"
 #include "core/driver_services.h"
 #include "hw/battery.h"
 #include "hw/board_straps.h"
+#include "legacy/legacy_id_area.h"
 #include "lib/memory.h"
 #include "lib/print.h"
 #include "platform/efi_guids.h"

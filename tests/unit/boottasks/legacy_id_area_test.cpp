@@ -1,4 +1,4 @@
-#include "boottasks/legacy/legacy_id_area.h"
+#include "legacy/legacy_id_area.h"
 
 #include <gtest/gtest.h>
 

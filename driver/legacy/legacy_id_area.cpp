@@ -1,4 +1,4 @@
-#include "boottasks/legacy/legacy_id_area.h"
+#include "legacy/legacy_id_area.h"
 
 #include "core/firmware_id_strings.h"
 #include "hw/board_straps.h"

@@ -1,4 +1,4 @@
-// Reading the tables that the ACPI support protocol lists.
+// Reading the tables that the ACPI support protocol lists, and the checksum of a changed table.
 #pragma once
 
 #include "platform/acpi_tables.h"
@@ -14,3 +14,6 @@ EFI_STATUS GetListedTable(EFI_ACPI_SUPPORT_PROTOCOL* Support, INTN Index, UINT32
 inline UINT32 AcpiTableLength(const UINT8* Table) {
   return ReadTable32(Table + ACPI_HEADER_LENGTH_OFFSET);
 }
+
+// The value that makes the byte sum of the table's `Length` bytes zero.
+UINT8 AcpiTableChecksum(const UINT8* Table, UINT32 Length);

@@ -9,6 +9,7 @@
 #include "hw/ec.h"
 #include "hw/pci.h"
 #include "hw/port_io.h"
+#include "hw/rtc_sync.h"
 #include "lib/memory.h"
 #include "platform/efi_guids.h"
 #include "platform/efi_platform_record.h"

@@ -6,7 +6,7 @@
 #include "boot/hook_trace.h"
 #include "boot/smbios_update_log.h"
 #include "boot/record_builder.h"
-#include "core/platform/arch.h"
+#include "platform/arch.h"
 #include "firmware/firmware.h"
 #include "machine/machine.h"
 

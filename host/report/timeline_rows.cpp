@@ -127,8 +127,11 @@ std::vector<ChartRow> ChartRows(const BootRecord& record) {
 
 std::string EcSummary(const ChartRow& row) {
   const std::vector<const EcTransaction*>& ec = row.ec;
-  const std::string silent =
-      row.unanswered_reads > 0 ? "EC silent: " + Count(row.unanswered_reads) + " status reads" : "";
+  // A working EC is read a few times before each command; a whole bounded wait is 65,536 reads.
+  constexpr uint64_t kWholeWait = 65536;
+  const std::string silent = row.unanswered_reads >= kWholeWait
+                                 ? "EC silent: " + Count(row.unanswered_reads) + " status reads"
+                                 : "";
   if (ec.empty()) return silent;
   std::vector<std::pair<uint8_t, size_t>> commands;  // in the order they first came
   size_t timed_out = 0, retries = 0;

@@ -29,8 +29,8 @@ struct ChartRow {
 std::vector<ChartRow> ChartRows(const BootRecord& record);
 
 // What a row's EC transactions and delays were, as the chart writes them beside its bar:
-// "EC 0x80 x 12, 0x81 x 2, 5 timed out", "EC silent: 65,536 status reads", "3 delays, 6.00 ms";
-// empty when there were none.
+// "EC 0x80 x 12, 0x81 x 2, 5 timed out", "EC silent: 65,536 status reads" (at least one whole
+// bounded wait that no command followed), "3 delays, 6.00 ms"; empty when there were none.
 std::string EcSummary(const ChartRow& row);
 std::string DelaySummary(const std::vector<const DelaySpan*>& delays);
 

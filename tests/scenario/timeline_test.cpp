@@ -331,14 +331,19 @@ TEST(Timeline, ADeadEcsStatusReadsAreInTheRowsThatWaited) {
   size_t silent_rows = 0;
   for (const sim::ChartRow& row : sim::ChartRows(record)) {
     in_rows += row.unanswered_reads;
-    silent_rows += row.unanswered_reads > 0 ? 1 : 0;
-    if (row.unanswered_reads > 0) {
+    silent_rows += row.unanswered_reads >= 65536 ? 1 : 0;
+    if (row.unanswered_reads >= 65536) {
       EXPECT_EQ(row.kind, sim::ChartRow::kHook) << row.name;
       EXPECT_NE(sim::EcSummary(row).find("EC silent"), std::string::npos);
     }
   }
   EXPECT_EQ(in_rows, status_reads);
   EXPECT_GE(silent_rows, 3u);
+  // A working EC is read a few times before each command, never a whole wait.
+  for (const sim::ChartRow& row :
+       sim::ChartRows(scenario::BootRecordOf(profile::DefaultProfile()))) {
+    EXPECT_EQ(sim::EcSummary(row).find("EC silent"), std::string::npos) << row.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// The longest common subsequence of two sequences of element identities, bounded in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+struct Alignment {
+  std::vector<std::pair<size_t, size_t>> pairs;  // (position in a, position in b), increasing
+  bool aligned = true;  // false: the middle was too long, only the common ends are paired
+};
+
+// The common ends are paired first; what lies between them is aligned with a table of at
+// most `max_cells` entries of two bytes, or left unpaired when it would need more.
+Alignment AlignSequences(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
+                         size_t max_cells);
+
+}  // namespace sim

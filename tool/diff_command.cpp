@@ -47,7 +47,11 @@ nlohmann::json ReportOf(const std::string& file, const std::string& module, bool
     RequireRegularFile(file);
     nlohmann::json report =
         sim::ParseReportText(sim::ReadTextFileBounded(file, kMaxReportBytes), file);
-    if (report.is_array() && !report.empty()) report = std::move(report[0]);
+    if (report.is_array() && !report.empty()) {
+      nlohmann::json first = std::move(report[0]);
+      sim::ReleaseReport(report);
+      report = std::move(first);
+    }
     if (!report.is_object() || !report.contains("hooks")) {
       throw std::runtime_error(file + ": not a boot report");
     }
@@ -60,13 +64,19 @@ nlohmann::json ReportOf(const std::string& file, const std::string& module, bool
   return sim::ParseReportText(sim::ReportJson(record, {timing}), file);
 }
 
+// Holds a parsed report and frees it in a bounded way.
+struct HeldReport {
+  nlohmann::json report;
+  ~HeldReport() { sim::ReleaseReport(report); }
+};
+
 }  // namespace
 
 int RunDiffCommand(const DiffArgs& args) {
   try {
-    sim::ReportDiff diff =
-        sim::DiffReports(ReportOf(args.a, args.module, args.with_timing),
-                         ReportOf(args.b, args.module, args.with_timing), args.with_timing);
+    const HeldReport a{ReportOf(args.a, args.module, args.with_timing)};
+    const HeldReport b{ReportOf(args.b, args.module, args.with_timing)};
+    sim::ReportDiff diff = sim::DiffReports(a.report, b.report, args.with_timing);
     diff.a_name = args.a;
     diff.b_name = args.b;
     if (args.json) {

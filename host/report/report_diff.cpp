@@ -1,6 +1,7 @@
 #include "report/report_diff.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -65,10 +66,15 @@ class Differ {
   Differ(const std::string& area, ReportDiff& diff)
       : area_(area), diff_(diff), summary_(diff.areas[area]) {}
 
-  // The area's own fields go to its summary, its arrays' elements to the list.
-  void CompareArea(const json& a, const json& b) {
+  // The area's own fields go to its summary, its arrays' elements to the list. An area that
+  // only one report has is said to be so, not compared with nothing.
+  void CompareArea(const json* a, const json* b) {
     Fields fields;
-    Compare(a, b, "", area_, 1, fields);
+    if (a != nullptr && b != nullptr) {
+      Compare(*a, *b, "", area_, 1, fields);
+    } else {
+      fields.push_back({"", a != nullptr ? DiffKind::kOnlyInA : DiffKind::kOnlyInB, "", "", ""});
+    }
     diff_.total += fields.size();
     summary_.fields = std::move(fields);
     if (summary_.fields.empty() && summary_.sequences.empty() && summary_.unlisted == 0) {
@@ -105,25 +111,35 @@ class Differ {
         change.b.clear();
       }
     }
-    into.push_back(std::move(change));
+    AddField(into, std::move(change));
     return 1;
+  }
+
+  // An element's (or an area's) fields are listed up to the area's bound, like its elements.
+  void AddField(Fields& into, DiffField change) {
+    if (into.size() < kMaxListedPerArea) {
+      into.push_back(std::move(change));
+    } else {
+      ++summary_.unlisted;
+      ++diff_.total;
+    }
   }
 
   size_t CompareObjects(const json& a, const json& b, const std::string& field,
                         const std::string& where, size_t depth, Fields& into) {
     size_t found = 0;
-    std::vector<std::string> only_a, only_b;
+    std::vector<const std::string*> only_a, only_b;  // keys of the documents themselves
     for (auto it = a.begin(); it != a.end(); ++it) {
       if (in_element_ > 0 && IsTimeField(it.key())) continue;
       if (b.contains(it.key())) {
         found += Compare(it.value(), b[it.key()], Join(field, it.key()), where, depth + 1, into);
       } else {
-        only_a.push_back(it.key());
+        only_a.push_back(&it.key());
       }
     }
     for (auto it = b.begin(); it != b.end(); ++it) {
       if (!a.contains(it.key()) && !(in_element_ > 0 && IsTimeField(it.key()))) {
-        only_b.push_back(it.key());
+        only_b.push_back(&it.key());
       }
     }
     found += OneSide(a, only_a, DiffKind::kOnlyInA, field, into);
@@ -132,27 +148,27 @@ class Differ {
   }
 
   // A few fields on one side are shown with their values, more as one entry of their names.
-  static size_t OneSide(const json& object, const std::vector<std::string>& keys, DiffKind kind,
-                        const std::string& field, Fields& into) {
+  size_t OneSide(const json& object, const std::vector<const std::string*>& keys, DiffKind kind,
+                 const std::string& field, Fields& into) {
     constexpr size_t kEach = 3;
     if (keys.empty()) return 0;
     if (keys.size() <= kEach) {
-      for (const std::string& key : keys) {
-        const std::string shown = ShownValue(object[key]);
-        into.push_back({Join(field, key), kind, kind == DiffKind::kOnlyInA ? shown : "",
+      for (const std::string* key : keys) {
+        const std::string shown = ShownValue(object[*key]);
+        AddField(into, {Join(field, *key), kind, kind == DiffKind::kOnlyInA ? shown : "",
                         kind == DiffKind::kOnlyInB ? shown : "", ""});
       }
       return keys.size();
     }
     std::string names;
-    for (const std::string& key : keys) {
+    for (const std::string* key : keys) {
       if (names.size() > 80) {
         names += ", ...";
         break;
       }
-      names += (names.empty() ? "" : ", ") + key;
+      names += (names.empty() ? "" : ", ") + ShownValue(*key, 40);
     }
-    into.push_back({Join(field, std::to_string(keys.size()) + " fields"), kind, "", "", names});
+    AddField(into, {Join(field, std::to_string(keys.size()) + " fields"), kind, "", "", names});
     return 1;
   }
 
@@ -191,9 +207,10 @@ class Differ {
       j = y + 1;
     }
     found += Gap(a, i, a.size(), b, j, b.size(), name, depth, tally, lonely);
-    tally.only_a += lonely.a.size();
-    tally.only_b += lonely.b.size();
-    found += lonely.a.size() + lonely.b.size();
+    const size_t only_a = Lonely::Count(lonely.a), only_b = Lonely::Count(lonely.b);
+    tally.only_a += only_a;
+    tally.only_b += only_b;
+    found += only_a + only_b;
     Lone(a, lonely.a, DiffKind::kOnlyInA, name, place);
     Lone(b, lonely.b, DiffKind::kOnlyInB, name, place);
     if (moved > 0) {
@@ -220,8 +237,23 @@ class Differ {
     return label;
   }
 
+  // Elements with no partner, as runs [first, end) of positions: as few as the pairs.
+  using Runs = std::vector<std::pair<size_t, size_t>>;
   struct Lonely {
-    std::vector<size_t> a, b;  // positions of elements with no partner
+    Runs a, b;
+    static void Add(Runs& runs, size_t first, size_t end) {
+      if (first == end) return;
+      if (!runs.empty() && runs.back().second == first) {
+        runs.back().second = end;
+      } else {
+        runs.emplace_back(first, end);
+      }
+    }
+    static size_t Count(const Runs& runs) {
+      size_t n = 0;
+      for (const auto& [first, end] : runs) n += end - first;
+      return n;
+    }
   };
 
   // The elements between two matches, a[i, i_end) and b[j, j_end): those that name the same
@@ -244,8 +276,8 @@ class Differ {
     }
     size_t found = 0, x0 = i, y0 = j;
     for (const auto& [x, y] : pairs) {
-      for (; x0 < x; ++x0) lonely.a.push_back(x0);
-      for (; y0 < y; ++y0) lonely.b.push_back(y0);
+      Lonely::Add(lonely.a, x0, x);
+      Lonely::Add(lonely.b, y0, y);
       if (ComparePair(a[x], b[y], ElementLabel(name, a[x]), depth)) {
         ++tally.changed;
         ++found;
@@ -253,8 +285,8 @@ class Differ {
       x0 = x + 1;
       y0 = y + 1;
     }
-    for (; x0 < i_end; ++x0) lonely.a.push_back(x0);
-    for (; y0 < j_end; ++y0) lonely.b.push_back(y0);
+    Lonely::Add(lonely.a, x0, i_end);
+    Lonely::Add(lonely.b, y0, j_end);
     return found;
   }
 
@@ -282,45 +314,48 @@ class Differ {
   }
 
   // A few elements on one side are named one by one, more as one entry of what they were.
-  void Lone(const json& array, const std::vector<size_t>& positions, DiffKind kind,
-            const std::string& name, const std::string& place) {
+  void Lone(const json& array, const Runs& runs, DiffKind kind, const std::string& name,
+            const std::string& place) {
     constexpr size_t kEach = 3;
     // A scalar element is shown by its value, after the array it is in.
     auto label = [&](size_t p) {
       return array[p].is_object() ? ElementLabel(name, array[p]) : ShownValue(array[p], 60);
     };
-    if (positions.size() <= kEach) {
-      for (size_t p : positions) {
-        Push({area_, array[p].is_object() ? label(p) : place + " " + label(p), kind, {}, "", 1});
+    const size_t count = Lonely::Count(runs);
+    if (count <= kEach) {
+      for (const auto& [first, end] : runs) {
+        for (size_t p = first; p < end; ++p) {
+          Push({area_, array[p].is_object() ? label(p) : place + " " + label(p), kind, {}, "", 1});
+        }
       }
       return;
     }
-    // What the run holds, by label in order of first appearance, with counts.
+    // What the elements are, by label in order of first appearance, with counts; the labels
+    // of the first kLooked elements only, so that a huge run costs no more than a short one.
+    constexpr size_t kLabels = 4, kLooked = 4096;
     std::vector<std::pair<std::string, size_t>> labels;
-    constexpr size_t kLabels = 4;
-    size_t other = 0;
-    for (size_t p : positions) {
-      const std::string shown = label(p);
-      bool seen = false;
-      for (auto& [l, n] : labels) {
-        if (l == shown) {
-          ++n;
-          seen = true;
+    size_t looked = 0;
+    bool other = false;
+    for (const auto& [first, end] : runs) {
+      for (size_t p = first; p < end && looked < kLooked; ++p, ++looked) {
+        const std::string shown = label(p);
+        auto same = std::find_if(labels.begin(), labels.end(),
+                                 [&](const auto& entry) { return entry.first == shown; });
+        if (same != labels.end()) {
+          ++same->second;
+        } else if (labels.size() < kLabels) {
+          labels.emplace_back(shown, 1);
+        } else {
+          other = true;
         }
-      }
-      if (seen) continue;
-      if (labels.size() < kLabels) {
-        labels.emplace_back(shown, 1);
-      } else {
-        ++other;
       }
     }
     std::string detail;
-    for (const auto& [label, n] : labels) {
-      detail += (detail.empty() ? "" : ", ") + label + (n > 1 ? " x" + std::to_string(n) : "");
+    for (const auto& [shown, n] : labels) {
+      detail += (detail.empty() ? "" : ", ") + shown + (n > 1 ? " x" + std::to_string(n) : "");
     }
-    if (other > 0) detail += ", ...";
-    Push({area_, place, kind, {}, detail, positions.size()});
+    if (other || looked < count) detail += ", ...";
+    Push({area_, place, kind, {}, detail, count});
   }
 
   static constexpr size_t kNotListed = SIZE_MAX;
@@ -353,11 +388,10 @@ ReportDiff DiffReports(const json& a, const json& b, bool with_timing) {
     if (!report->is_object()) throw std::runtime_error("a report is a JSON object");
     for (auto it = report->begin(); it != report->end(); ++it) areas[it.key()] = true;
   }
-  static const json kAbsent;
   for (const auto& [area, unused] : areas) {
     if (area == "timing" && !with_timing) continue;
-    const json& in_a = a.contains(area) ? a[area] : kAbsent;
-    const json& in_b = b.contains(area) ? b[area] : kAbsent;
+    const json* in_a = a.contains(area) ? &a[area] : nullptr;
+    const json* in_b = b.contains(area) ? &b[area] : nullptr;
     Differ(area, diff).CompareArea(in_a, in_b);
   }
   return diff;

@@ -20,6 +20,11 @@ constexpr size_t kMaxReportDepth = 64;
 // that nests deeper than kMaxReportDepth. The check runs before the parser, which recurses.
 nlohmann::json ParseReportText(const std::string& text, const std::string& name);
 
+// Frees a parsed report an element at a time, innermost first. The library's own destructor
+// first moves every element of an array aside into a second array of the same length, which
+// doubles the memory of the largest array at the moment it is freed.
+void ReleaseReport(nlohmann::json& report);
+
 enum class DiffKind { kChanged, kOnlyInA, kOnlyInB, kTimesMoved, kNote };
 
 // One field of an element (or of an area outside its arrays) that differs.

@@ -35,7 +35,8 @@ std::string FieldText(const DiffField& f) {
            (f.b.empty() ? "\"\"" : f.b);
   }
   const std::string& value = f.kind == DiffKind::kOnlyInA ? f.a : f.b;
-  std::string text = f.field + (value.empty() ? "" : " " + value) + " " + Side(f.kind);
+  std::string text = f.field + (value.empty() ? "" : " " + value);
+  text += (text.empty() ? "" : " ") + std::string(Side(f.kind));
   if (!f.detail.empty()) text += " (" + f.detail + ")";
   return text;
 }

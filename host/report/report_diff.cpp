@@ -41,6 +41,10 @@ std::string ByteDetail(const std::string& a, const std::string& b, size_t& count
   return detail;
 }
 
+json Scalar(const json& value) {
+  return value.is_structured() ? json() : value;
+}
+
 // A hash of what an element is, leaving its time fields out: the identity that aligns arrays.
 uint64_t Identity(const json& value) {
   uint64_t h = static_cast<uint64_t>(value.type()) * 0x9E3779B97F4A7C15ull;
@@ -73,7 +77,8 @@ class Differ {
     if (a != nullptr && b != nullptr) {
       Compare(*a, *b, "", area_, 1, fields);
     } else {
-      fields.push_back({"", a != nullptr ? DiffKind::kOnlyInA : DiffKind::kOnlyInB, "", "", ""});
+      fields.push_back(
+          {"", a != nullptr ? DiffKind::kOnlyInA : DiffKind::kOnlyInB, "", "", "", {}, {}});
     }
     diff_.total += fields.size();
     summary_.fields = std::move(fields);
@@ -99,7 +104,8 @@ class Differ {
     if (a == b) return 0;
     if (a.is_object() && b.is_object()) return CompareObjects(a, b, field, where, depth, into);
     if (a.is_array() && b.is_array()) return CompareArrays(a, b, field, where, depth);
-    DiffField change{field, DiffKind::kChanged, ShownValue(a), ShownValue(b), ""};
+    DiffField change{field, DiffKind::kChanged, ShownValue(a), ShownValue(b),
+                     "",    Scalar(a),          Scalar(b)};
     if (a.is_string() && b.is_string()) {
       const std::string& sa = a.get_ref<const std::string&>();
       const std::string& sb = b.get_ref<const std::string&>();
@@ -155,8 +161,10 @@ class Differ {
     if (keys.size() <= kEach) {
       for (const std::string* key : keys) {
         const std::string shown = ShownValue(object[*key]);
-        AddField(into, {Join(field, *key), kind, kind == DiffKind::kOnlyInA ? shown : "",
-                        kind == DiffKind::kOnlyInB ? shown : "", ""});
+        const bool in_a = kind == DiffKind::kOnlyInA;
+        AddField(into,
+                 {Join(field, *key), kind, in_a ? shown : "", in_a ? "" : shown, "",
+                  in_a ? Scalar(object[*key]) : json(), in_a ? json() : Scalar(object[*key])});
       }
       return keys.size();
     }
@@ -168,7 +176,8 @@ class Differ {
       }
       names += (names.empty() ? "" : ", ") + ShownValue(*key, 40);
     }
-    AddField(into, {Join(field, std::to_string(keys.size()) + " fields"), kind, "", "", names});
+    AddField(into,
+             {Join(field, std::to_string(keys.size()) + " fields"), kind, "", "", names, {}, {}});
     return 1;
   }
 

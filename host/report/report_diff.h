@@ -33,6 +33,7 @@ struct DiffField {
   DiffKind kind = DiffKind::kChanged;
   std::string a, b;    // the values as shown; empty where that side has none
   std::string detail;  // the bytes that differ (hex of one length), or the fields on one side
+  nlohmann::json a_value, b_value;  // scalars as they are, for the JSON form; null otherwise
 };
 
 struct ReportDifference {

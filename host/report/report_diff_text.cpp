@@ -143,8 +143,8 @@ json DiffJson(const ReportDiff& diff) {
     json list = json::array();
     for (const DiffField& f : fields) {
       json item = {{"field", f.field}, {"kind", KindName(f.kind)}};
-      if (!f.a.empty()) item["a"] = f.a;
-      if (!f.b.empty()) item["b"] = f.b;
+      if (!f.a.empty()) item["a"] = f.a_value.is_null() ? json(f.a) : f.a_value;
+      if (!f.b.empty()) item["b"] = f.b_value.is_null() ? json(f.b) : f.b_value;
       if (!f.detail.empty()) item["detail"] = f.detail;
       list.push_back(std::move(item));
     }

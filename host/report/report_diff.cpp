@@ -1,7 +1,7 @@
 #include "report/report_diff.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -41,8 +41,10 @@ std::string ByteDetail(const std::string& a, const std::string& b, size_t& count
   return detail;
 }
 
+// A value for the JSON form as it is: a scalar, a string no longer than a line.
 json Scalar(const json& value) {
-  return value.is_structured() ? json() : value;
+  const bool long_string = value.is_string() && value.get_ref<const std::string&>().size() > 100;
+  return value.is_structured() || long_string ? json() : value;
 }
 
 // A hash of what an element is, leaving its time fields out: the identity that aligns arrays.
@@ -67,8 +69,9 @@ using Fields = std::vector<DiffField>;
 
 class Differ {
  public:
-  Differ(const std::string& area, ReportDiff& diff)
-      : area_(area), diff_(diff), summary_(diff.areas[area]) {}
+  // `work`: the alignment table entries left for the whole comparison.
+  Differ(const std::string& area, ReportDiff& diff, size_t& work)
+      : area_(area), diff_(diff), summary_(diff.areas[area]), work_(work) {}
 
   // The area's own fields go to its summary, its arrays' elements to the list. An area that
   // only one report has is said to be so, not compared with nothing.
@@ -192,7 +195,7 @@ class Differ {
     ids_b.reserve(b.size());
     for (const json& e : a) ids_a.push_back(Identity(e));
     for (const json& e : b) ids_b.push_back(Identity(e));
-    const Alignment alignment = AlignSequences(ids_a, ids_b, kMaxAlignCells);
+    const Alignment alignment = Align(ids_a, ids_b);
     ids_a = {};
     ids_b = {};
     if (!alignment.aligned) {
@@ -201,7 +204,7 @@ class Differ {
             DiffKind::kNote,
             {},
             std::to_string(a.size()) + " and " + std::to_string(b.size()) +
-                " elements, too many to align: the middle is compared by position",
+                " elements, more than can be aligned: the unmatched middle is compared by position",
             1});
     }
     Lonely lonely;
@@ -271,13 +274,13 @@ class Differ {
              const std::string& name, size_t depth, DiffTally& tally, Lonely& lonely) {
     const size_t n = i_end - i, m = j_end - j;
     std::vector<std::pair<size_t, size_t>> pairs;
-    if (n > 0 && m > 0 && (n + 1) <= kMaxAlignCells / (m + 1)) {
+    if (n > 0 && m > 0 && (n + 1) <= std::min(kMaxAlignCells, work_) / (m + 1)) {
       std::vector<uint64_t> la, lb;
       for (size_t k = i; k < i_end; ++k)
         la.push_back(std::hash<std::string>{}(ElementLabel(name, a[k])));
       for (size_t k = j; k < j_end; ++k)
         lb.push_back(std::hash<std::string>{}(ElementLabel(name, b[k])));
-      for (const auto& [x, y] : AlignSequences(la, lb, kMaxAlignCells).pairs) {
+      for (const auto& [x, y] : Align(la, lb).pairs) {
         pairs.emplace_back(i + x, j + y);
       }
     } else {
@@ -367,6 +370,12 @@ class Differ {
     Push({area_, place, kind, {}, detail, count});
   }
 
+  Alignment Align(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+    Alignment alignment = AlignSequences(a, b, std::min(kMaxAlignCells, work_));
+    work_ -= std::min(work_, alignment.cells);
+    return alignment;
+  }
+
   static constexpr size_t kNotListed = SIZE_MAX;
 
   // Returns where the difference went in the list, or kNotListed past the area's bound.
@@ -384,6 +393,7 @@ class Differ {
   std::string area_;
   ReportDiff& diff_;
   AreaSummary& summary_;
+  size_t& work_;
   size_t listed_ = 0;
   int in_element_ = 0;
 };
@@ -392,6 +402,7 @@ class Differ {
 
 ReportDiff DiffReports(const json& a, const json& b, bool with_timing) {
   ReportDiff diff;
+  size_t work = kMaxAlignWork;
   std::map<std::string, bool> areas;
   for (const json* report : {&a, &b}) {
     if (!report->is_object()) throw std::runtime_error("a report is a JSON object");
@@ -401,7 +412,7 @@ ReportDiff DiffReports(const json& a, const json& b, bool with_timing) {
     if (area == "timing" && !with_timing) continue;
     const json* in_a = a.contains(area) ? &a[area] : nullptr;
     const json* in_b = b.contains(area) ? &b[area] : nullptr;
-    Differ(area, diff).CompareArea(in_a, in_b);
+    Differ(area, diff, work).CompareArea(in_a, in_b);
   }
   return diff;
 }

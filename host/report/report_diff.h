@@ -62,12 +62,15 @@ struct ReportDiff {
   size_t total = 0;                           // differences found, listed or not
 };
 
-// Compares two reports. Arrays are aligned by their longest common subsequence (a time field
-// moving does not break a match), and elements left between matches are paired by what names
-// them; arrays too long to align (kMaxAlignCells pairs) are compared by position, with a note.
+// Compares two reports (nested no deeper than kMaxReportDepth, as ParseReportText gives them).
+// Arrays are aligned by their longest common subsequence (a time field moving does not break a
+// match), and elements left between matches are paired by what names them. An array whose
+// unmatched middles would take more than kMaxAlignCells pairs to align, or more than what is
+// left of kMaxAlignWork for the whole comparison, is compared by position, with a note.
 // The timing section (host times differ on every run) is left out unless `with_timing`.
 // Each area lists at most kMaxListedPerArea differences; its summary counts all of them.
 constexpr size_t kMaxAlignCells = size_t{8} << 20;
+constexpr size_t kMaxAlignWork = size_t{64} << 20;
 constexpr size_t kMaxListedPerArea = 200;
 ReportDiff DiffReports(const nlohmann::json& a, const nlohmann::json& b, bool with_timing = false);
 

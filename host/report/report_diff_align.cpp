@@ -24,7 +24,8 @@ Alignment AlignSequences(const std::vector<uint64_t>& a, const std::vector<uint6
   } else if (n > 0 && m > 0) {
     // lcs[i][j]: the longest common subsequence of the middles' tails from i and from j.
     const size_t width = m + 1;
-    std::vector<uint16_t> lcs((n + 1) * width, 0);
+    result.cells = (n + 1) * width;
+    std::vector<uint16_t> lcs(result.cells, 0);
     for (size_t i = n; i-- > 0;) {
       for (size_t j = m; j-- > 0;) {
         lcs[i * width + j] = a[prefix + i] == b[prefix + j]

@@ -11,6 +11,7 @@ namespace sim {
 struct Alignment {
   std::vector<std::pair<size_t, size_t>> pairs;  // (position in a, position in b), increasing
   bool aligned = true;  // false: the middle was too long, only the common ends are paired
+  size_t cells = 0;     // the table's entries the alignment took
 };
 
 // The common ends are paired first; what lies between them is aligned with a table of at

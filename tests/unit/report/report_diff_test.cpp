@@ -148,6 +148,33 @@ TEST(DiffReports, TheListingIsBoundedAndTheSummaryCountsEverything) {
       << brief.str();
 }
 
+// Alignment work is bounded for the whole comparison, not only per array: once it is spent,
+// the arrays left are compared by position, each with a note.
+TEST(DiffReports, AlignmentWorkIsBoundedAcrossArrays) {
+  constexpr int kElements = 2800;  // each array's table: nearly kMaxAlignCells
+  json a = json::object(), b = json::object();
+  const size_t arrays = sim::kMaxAlignWork / (kElements * kElements) + 2;
+  for (size_t k = 0; k < arrays; ++k) {
+    const std::string area = "area" + std::to_string(100 + k);
+    for (int i = 0; i < kElements; ++i) {
+      a[area].push_back(i);
+      b[area].push_back(-i - 1);  // nothing in common: every table is filled
+    }
+  }
+  const sim::ReportDiff diff = sim::DiffReports(a, b);
+  std::vector<std::string> noted;
+  for (const sim::ReportDifference& d : diff.differences) {
+    if (d.kind == sim::DiffKind::kNote) noted.push_back(d.area);
+  }
+  // Each array takes two tables (its elements, then the gap's names): the budget runs out
+  // part way, and every array after that is noted.
+  ASSERT_FALSE(noted.empty());
+  ASSERT_LT(noted.size(), arrays);
+  for (size_t k = 0; k < noted.size(); ++k) {
+    EXPECT_EQ(noted[k], "area" + std::to_string(100 + arrays - noted.size() + k));
+  }
+}
+
 // The parse gives what the library's own parser gives, arrays sized by the first pass; text
 // nested past the bound is refused before it is parsed, brackets inside strings not counted.
 TEST(ParseReportText, ParsesAsTheLibraryDoesAndBoundsTheNesting) {

@@ -30,9 +30,9 @@ CLI::App* AddDiffCommand(CLI::App& app, DiffArgs& args) {
 
 namespace {
 
-// Larger than any report a boot writes (about 100 KiB) by far; the comparison holds both
-// reports parsed, about twenty times this at the most.
-constexpr size_t kMaxReportBytes = 64 << 20;
+// A file of many reports (boot --boots N --json, about 100 KiB each) is read whole, but only its
+// first report is parsed.
+constexpr size_t kMaxReportBytes = 256 << 20;
 
 void RequireRegularFile(const std::string& file) {
   struct stat st {};
@@ -46,7 +46,7 @@ nlohmann::json ReportOf(const std::string& file, const std::string& module, bool
   if (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0) {
     RequireRegularFile(file);
     nlohmann::json report =
-        sim::ParseReportText(sim::ReadTextFileBounded(file, kMaxReportBytes), file);
+        sim::ParseReportText(sim::ReadTextFileBounded(file, kMaxReportBytes), file, true);
     if (report.is_array() && !report.empty()) {
       nlohmann::json first = std::move(report[0]);
       sim::ReleaseReport(report);

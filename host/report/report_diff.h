@@ -17,8 +17,11 @@ namespace sim {
 constexpr size_t kMaxReportDepth = 64;
 
 // Parses a report's text, refusing (std::runtime_error naming `name`) text that is not JSON or
-// that nests deeper than kMaxReportDepth. The check runs before the parser, which recurses.
-nlohmann::json ParseReportText(const std::string& text, const std::string& name);
+// that nests deeper than kMaxReportDepth anywhere; the check runs before the parser. With
+// `first_of_list`, text that is an array (the reports of `boot --boots N --json`) is parsed up
+// to the end of its first element only, and gives an array of that one element.
+nlohmann::json ParseReportText(const std::string& text, const std::string& name,
+                               bool first_of_list = false);
 
 // Frees a parsed report an element at a time, innermost first. The library's own destructor
 // first moves every element of an array aside into a second array of the same length, which

@@ -73,21 +73,22 @@ class DomBuilder {
   using string_t = json::string_t;
   using binary_t = json::binary_t;
 
-  DomBuilder(const std::vector<uint32_t>& array_sizes, const std::string& name)
-      : array_sizes_(array_sizes), name_(name) {}
+  DomBuilder(const std::vector<uint32_t>& array_sizes, const std::string& name, bool first_only)
+      : array_sizes_(array_sizes), name_(name), first_only_(first_only) {}
   ~DomBuilder() { ReleaseReport(root_); }  // what was built of text that failed to parse
   DomBuilder(const DomBuilder&) = delete;
   DomBuilder& operator=(const DomBuilder&) = delete;
 
   json Take() { return std::move(root_); }
 
-  bool null() { return Add(nullptr) != nullptr; }
-  bool boolean(bool value) { return Add(value) != nullptr; }
-  bool number_integer(number_integer_t value) { return Add(value) != nullptr; }
-  bool number_unsigned(number_unsigned_t value) { return Add(value) != nullptr; }
-  bool number_float(number_float_t value, const string_t&) { return Add(value) != nullptr; }
-  bool string(string_t& value) { return Add(std::move(value)) != nullptr; }
-  bool binary(binary_t& value) { return Add(json::binary(std::move(value))) != nullptr; }
+  // Each returns false to stop the parse once the first element of a list is complete.
+  bool null() { return Scalar(nullptr); }
+  bool boolean(bool value) { return Scalar(value); }
+  bool number_integer(number_integer_t value) { return Scalar(value); }
+  bool number_unsigned(number_unsigned_t value) { return Scalar(value); }
+  bool number_float(number_float_t value, const string_t&) { return Scalar(value); }
+  bool string(string_t& value) { return Scalar(std::move(value)); }
+  bool binary(binary_t& value) { return Scalar(json::binary(std::move(value))); }
   bool start_object(std::size_t) {
     open_.push_back(Add(json::value_t::object));
     return true;
@@ -98,7 +99,7 @@ class DomBuilder {
   }
   bool end_object() {
     open_.pop_back();
-    return true;
+    return !FirstElementDone();
   }
   bool start_array(std::size_t) {
     json* array = Add(json::value_t::array);
@@ -110,7 +111,7 @@ class DomBuilder {
   }
   bool end_array() {
     open_.pop_back();
-    return true;
+    return !FirstElementDone();
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
     throw std::runtime_error(name_ + ": not a JSON report: " + e.what());
@@ -120,6 +121,15 @@ class DomBuilder {
   // A value goes into the innermost open array, as the member of the key just read, or is the
   // document. Containers further out are never grown while one inside them is open, so the
   // pointers kept to open containers stay good.
+  template <typename Value>
+  bool Scalar(Value&& value) {
+    Add(std::forward<Value>(value));
+    return !FirstElementDone();
+  }
+
+  // Whether the parse can stop: the first element of a top-level array has just been closed.
+  bool FirstElementDone() const { return first_only_ && open_.size() == 1 && root_.is_array(); }
+
   template <typename Value>
   json* Add(Value&& value) {
     if (open_.empty()) {
@@ -138,6 +148,7 @@ class DomBuilder {
 
   const std::vector<uint32_t>& array_sizes_;
   const std::string& name_;
+  const bool first_only_;
   size_t next_array_ = 0;
   json root_;
   std::vector<json*> open_;
@@ -169,13 +180,13 @@ void ReleaseReport(json& report) {
   Release(report, 0);
 }
 
-json ParseReportText(const std::string& text, const std::string& name) {
+json ParseReportText(const std::string& text, const std::string& name, bool first_of_list) {
   const TextShape shape = Scan(text, kMaxReportDepth);
   if (shape.deepest > kMaxReportDepth) {
     throw std::runtime_error(name + ": nested deeper than " + std::to_string(kMaxReportDepth) +
                              " levels, not a boot report");
   }
-  DomBuilder builder(shape.array_sizes, name);
+  DomBuilder builder(shape.array_sizes, name, first_of_list);
   json::sax_parse(text, &builder);
   return builder.Take();
 }

@@ -60,8 +60,16 @@ std::string TallyText(const std::string& area, const std::string& name, const Di
   return name == area ? text : name + " " + text;
 }
 
-std::string SummaryText(const std::string& area, const AreaSummary& s) {
-  std::string line = FieldsText(s.fields);
+// The area's own fields (the first few unless `all`), then its arrays' counts.
+std::string SummaryText(const std::string& area, const AreaSummary& s, bool all) {
+  constexpr size_t kFieldsShown = 6;
+  std::string line;
+  if (all || s.fields.size() <= kFieldsShown) {
+    line = FieldsText(s.fields);
+  } else {
+    line = FieldsText({s.fields.begin(), s.fields.begin() + kFieldsShown}) + " and " +
+           std::to_string(s.fields.size() - kFieldsShown) + " more fields";
+  }
   // The area's own array first, unnamed; the arrays inside its elements after it, by name.
   if (s.sequences.count(area)) {
     line += (line.empty() ? "" : "; ") + TallyText(area, area, s.sequences.at(area));
@@ -121,7 +129,7 @@ void WriteDiffText(const ReportDiff& diff, std::ostream& out, bool all) {
     while (end != diff.differences.cend() && end->area == area) ++end;
     const std::vector<std::string> lines = AreaLines(item, end);
     item = end;
-    const std::string summary_text = SummaryText(area, summary);
+    const std::string summary_text = SummaryText(area, summary, all);
     if (lines.size() == 1 && summary.fields.empty()) {
       // The one difference is the summary; a top-level array's line names the area already.
       const bool named = lines[0].rfind(area + ":", 0) == 0;

@@ -131,6 +131,17 @@ TEST(Diff, ASavedReportAndItsProfileBootedAgainAreTheSame) {
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("no differences"), std::string::npos) << run.out;
 
+  // Of several boots' reports the first is compared (and the rest is not parsed).
+  const tooltest::ToolRun boots =
+      tooltest::RunTool({"boot", "--boots", "2", "--json", Profile("default.toml")});
+  ASSERT_EQ(boots.exit_code, 0) << boots.err;
+  const std::filesystem::path several = file.string() + ".boots.json";
+  std::ofstream(several) << boots.out;
+  const tooltest::ToolRun first =
+      tooltest::RunTool({"diff", several.string(), Profile("default.toml")});
+  EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
+  std::filesystem::remove(several);
+
   // With the timing section the host times differ, and only those.
   const tooltest::ToolRun timed =
       tooltest::RunTool({"diff", "--timing", "--json", file.string(), Profile("default.toml")});

@@ -183,6 +183,13 @@ TEST(ParseReportText, ParsesAsTheLibraryDoesAndBoundsTheNesting) {
                            R"({"k": "[[[[", "n": -1.5e3, "t": true, "z": null})", "[1,2,3]", "7"}) {
     EXPECT_EQ(sim::ParseReportText(text, "r.json"), json::parse(text)) << text;
   }
+  // The first of a list only: what follows it is not parsed.
+  EXPECT_EQ(sim::ParseReportText(R"([{"a": [1, 2]}, {"b": 2}])", "r.json", true),
+            json::parse(R"([{"a": [1, 2]}])"));
+  EXPECT_EQ(sim::ParseReportText("[7, not json", "r.json", true), json::parse("[7]"));
+  EXPECT_EQ(sim::ParseReportText("[]", "r.json", true), json::array());
+  EXPECT_EQ(sim::ParseReportText(R"({"a": [1, 2]})", "r.json", true),
+            json::parse(R"({"a": [1, 2]})"));
   auto nested = [](size_t depth, const std::string& inside) {
     return std::string(depth, '[') + inside + std::string(depth, ']');
   };

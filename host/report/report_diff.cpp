@@ -208,17 +208,22 @@ class Differ {
             1});
     }
     Lonely lonely;
-    size_t found = 0, i = 0, j = 0, moved = 0;
+    size_t found = 0, moved = 0;
     std::string first_move;
+    auto matched = [&](size_t x, size_t y) {
+      if (a[x] != b[y] && moved++ == 0) first_move = MoveExample(a[x], b[y], name);
+    };  // one identity: what differs is a time
+    for (size_t k = 0; k < alignment.prefix; ++k) matched(k, k);
+    size_t i = alignment.prefix, j = alignment.prefix;
     for (const auto& [x, y] : alignment.pairs) {
-      found += Gap(a, i, x, b, j, y, name, depth, tally, lonely);
-      if (a[x] != b[y]) {  // one identity: what differs is a time
-        if (moved++ == 0) first_move = MoveExample(a[x], b[y], name);
-      }
+      found += Gap(a, i, x, b, j, y, name, place, depth, tally, lonely);
+      matched(x, y);
       i = x + 1;
       j = y + 1;
     }
-    found += Gap(a, i, a.size(), b, j, b.size(), name, depth, tally, lonely);
+    const size_t a_end = a.size() - alignment.suffix, b_end = b.size() - alignment.suffix;
+    found += Gap(a, i, a_end, b, j, b_end, name, place, depth, tally, lonely);
+    for (size_t k = 0; k < alignment.suffix; ++k) matched(a_end + k, b_end + k);
     const size_t only_a = Lonely::Count(lonely.a), only_b = Lonely::Count(lonely.b);
     tally.only_a += only_a;
     tally.only_b += only_b;
@@ -271,31 +276,42 @@ class Differ {
   // The elements between two matches, a[i, i_end) and b[j, j_end): those that name the same
   // thing are compared field by field, the rest are only on their side.
   size_t Gap(const json& a, size_t i, size_t i_end, const json& b, size_t j, size_t j_end,
-             const std::string& name, size_t depth, DiffTally& tally, Lonely& lonely) {
+             const std::string& name, const std::string& place, size_t depth, DiffTally& tally,
+             Lonely& lonely) {
     const size_t n = i_end - i, m = j_end - j;
-    std::vector<std::pair<size_t, size_t>> pairs;
-    if (n > 0 && m > 0 && (n + 1) <= std::min(kMaxAlignCells, work_) / (m + 1)) {
-      std::vector<uint64_t> la, lb;
-      for (size_t k = i; k < i_end; ++k)
-        la.push_back(std::hash<std::string>{}(ElementLabel(name, a[k])));
-      for (size_t k = j; k < j_end; ++k)
-        lb.push_back(std::hash<std::string>{}(ElementLabel(name, b[k])));
-      for (const auto& [x, y] : Align(la, lb).pairs) {
-        pairs.emplace_back(i + x, j + y);
-      }
-    } else {
-      for (size_t k = 0; k < std::min(n, m); ++k) pairs.emplace_back(i + k, j + k);
-    }
     size_t found = 0, x0 = i, y0 = j;
-    for (const auto& [x, y] : pairs) {
+    // A scalar has no name but its value: a pair of them is named by its place in A.
+    auto pair = [&](size_t x, size_t y) {
       Lonely::Add(lonely.a, x0, x);
       Lonely::Add(lonely.b, y0, y);
-      if (ComparePair(a[x], b[y], ElementLabel(name, a[x]), depth)) {
+      const std::string label =
+          a[x].is_structured() ? ElementLabel(name, a[x]) : place + " #" + std::to_string(x);
+      if (ComparePair(a[x], b[y], label, depth)) {
         ++tally.changed;
         ++found;
       }
       x0 = x + 1;
       y0 = y + 1;
+    };
+    auto scalar = [](const json& e) { return !e.is_structured(); };
+    const bool scalars = n == m && std::all_of(a.begin() + i, a.begin() + i_end, scalar) &&
+                         std::all_of(b.begin() + j, b.begin() + j_end, scalar);
+    if (!scalars && n > 0 && m > 0 && (n + 1) <= std::min(kMaxAlignCells, work_) / (m + 1)) {
+      std::vector<uint64_t> la, lb;
+      for (size_t k = i; k < i_end; ++k) {
+        la.push_back(std::hash<std::string>{}(ElementLabel(name, a[k])));
+      }
+      for (size_t k = j; k < j_end; ++k) {
+        lb.push_back(std::hash<std::string>{}(ElementLabel(name, b[k])));
+      }
+      // The names' alignment has no common ends to count: they were matched already.
+      const Alignment names = Align(la, lb);
+      for (size_t k = 0; k < names.prefix; ++k) pair(i + k, j + k);
+      for (const auto& [x, y] : names.pairs) pair(i + x, j + y);
+      for (size_t k = names.suffix; k > 0; --k) pair(i_end - k, j_end - k);
+    } else {
+      // By position: scalars in equal numbers (changed values), or a gap too long to align.
+      for (size_t k = 0; k < std::min(n, m); ++k) pair(i + k, j + k);
     }
     Lonely::Add(lonely.a, x0, i_end);
     Lonely::Add(lonely.b, y0, j_end);

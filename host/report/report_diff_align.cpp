@@ -14,7 +14,8 @@ Alignment AlignSequences(const std::vector<uint64_t>& a, const std::vector<uint6
          a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
     ++suffix;
   }
-  for (size_t i = 0; i < prefix; ++i) result.pairs.emplace_back(i, i);
+  result.prefix = prefix;
+  result.suffix = suffix;
   const size_t n = a.size() - prefix - suffix, m = b.size() - prefix - suffix;
   // The table counts at most min(n, m) <= sqrt(max_cells) matches: two bytes hold them.
   const bool fits =
@@ -43,7 +44,6 @@ Alignment AlignSequences(const std::vector<uint64_t>& a, const std::vector<uint6
       }
     }
   }
-  for (size_t k = suffix; k > 0; --k) result.pairs.emplace_back(a.size() - k, b.size() - k);
   return result;
 }
 

@@ -108,7 +108,7 @@ std::string ElementLabel(const std::string& array, const json& element) {
 std::string ShownValue(const json& value, size_t longest) {
   std::string text;
   if (value.is_string()) {
-    text = value.get<std::string>();
+    text = value.get_ref<const std::string&>().substr(0, longest + 1);
   } else {
     AppendShown(value, text, longest);
   }

@@ -132,7 +132,7 @@ void WriteDiffText(const ReportDiff& diff, std::ostream& out, bool all) {
     const std::string summary_text = SummaryText(area, summary, all);
     if (lines.size() == 1 && summary.fields.empty()) {
       // The one difference is the summary; a top-level array's line names the area already.
-      const bool named = lines[0].rfind(area + ":", 0) == 0;
+      const bool named = lines[0].rfind(area + ":", 0) == 0 || lines[0].rfind(area + " ", 0) == 0;
       out << (named ? "" : area + ": ") << lines[0] << "\n";
       continue;
     }

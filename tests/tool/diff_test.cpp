@@ -234,20 +234,32 @@ TEST(Diff, TroubleExitsTwoNamingTheFile) {
       EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
     }
   }
+  // The two reports of the kind: the same nesting, the second with a 1 at the bottom.
+  for (size_t depth : {20000, 100000}) {
+    const std::string a = (dir / "nested-a.json").string(), b = (dir / "nested-b.json").string();
+    tooltest::WriteText(a, nested(depth, ""));
+    tooltest::WriteText(b, nested(depth, "1"));
+    const MeasuredRun run = RunMeasured({"diff", a, b}, 60);
+    EXPECT_EQ(run.signal, 0) << depth;
+    EXPECT_EQ(run.exit_code, 2) << depth << ": " << run.err;
+    EXPECT_NE(run.err.find("nested deeper than 64 levels"), std::string::npos) << run.err;
+  }
   std::filesystem::remove_all(dir);
 }
 
-// A 20 MiB report whose hooks are ten million zeros, against a real one and against itself:
+// A 20 MiB report whose hooks are ten million zeros, against a real one, against itself and
+// against the same with a 1 for the last zero (ten million pairs aligned):
 // the peak stays within the stated bound, 16 bytes per byte of the two inputs and 64 MiB
 // besides (the sanitizer build's allocator keeps freed memory a while: twice that).
 TEST(Diff, AHugeFlatArrayStaysWithinItsMemoryBound) {
   const std::filesystem::path dir = tooltest::FreshFolder("diff-flat");
-  const std::filesystem::path flat = dir / "flat.json", saved = dir / "saved.json";
-  {
-    std::ofstream out(flat);
+  const std::filesystem::path flat = dir / "flat.json", saved = dir / "saved.json",
+                              last = dir / "last.json";
+  for (const auto& [file, bottom] : {std::pair{flat, "0"}, std::pair{last, "1"}}) {
+    std::ofstream out(file);
     out << "{\"hooks\": [0";
-    for (size_t i = 1; i < (size_t{20} << 20) / 2; ++i) out << ",0";
-    out << "]}";
+    for (size_t i = 2; i < (size_t{20} << 20) / 2; ++i) out << ",0";
+    out << "," << bottom << "]}";
   }
   const tooltest::ToolRun report = tooltest::RunTool({"boot", "--json", Profile("default.toml")});
   ASSERT_EQ(report.exit_code, 0) << report.err;
@@ -261,7 +273,7 @@ TEST(Diff, AHugeFlatArrayStaysWithinItsMemoryBound) {
     std::filesystem::path b;
     int exit_code;
   };
-  for (const Case& c : {Case{saved, 1}, Case{flat, 0}}) {
+  for (const Case& c : {Case{saved, 1}, Case{flat, 0}, Case{last, 1}}) {
     const long input_kib = static_cast<long>(
         (std::filesystem::file_size(flat) + std::filesystem::file_size(c.b)) / 1024);
     const MeasuredRun run = RunMeasured({"diff", flat.string(), c.b.string()}, 120);

@@ -39,7 +39,12 @@ TEST(AlignSequences, PairsALongestCommonSubsequence) {
   for (const Case& c : cases) {
     const sim::Alignment alignment = sim::AlignSequences(c.a, c.b, 1 << 20);
     EXPECT_TRUE(alignment.aligned);
-    EXPECT_EQ(alignment.pairs, c.pairs);
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t k = 0; k < alignment.prefix; ++k) pairs.emplace_back(k, k);
+    pairs.insert(pairs.end(), alignment.pairs.begin(), alignment.pairs.end());
+    for (size_t k = alignment.suffix; k > 0; --k)
+      pairs.emplace_back(c.a.size() - k, c.b.size() - k);
+    EXPECT_EQ(pairs, c.pairs);
   }
 }
 
@@ -48,7 +53,9 @@ TEST(AlignSequences, AMiddleTooLongToAlignLeavesOnlyTheCommonEnds) {
   const std::vector<uint64_t> a{1, 2, 3, 4, 5, 6, 9}, b{1, 6, 5, 4, 3, 2, 9};
   const sim::Alignment bounded = sim::AlignSequences(a, b, 16);
   EXPECT_FALSE(bounded.aligned);
-  EXPECT_EQ(bounded.pairs, (std::vector<std::pair<size_t, size_t>>{{0, 0}, {6, 6}}));
+  EXPECT_EQ(bounded.prefix, 1u);
+  EXPECT_EQ(bounded.suffix, 1u);
+  EXPECT_TRUE(bounded.pairs.empty());
   EXPECT_TRUE(sim::AlignSequences(a, b, 64).aligned);
 }
 

@@ -20,10 +20,11 @@ CLI::App* AddDiffCommand(CLI::App& app, DiffArgs& args) {
   diff->add_flag("--timing", args.with_timing, "compare the timing sections too (host times)");
   diff->add_option("--module", args.module, "driver module to load");
   diff->footer(
-      "Exit status, as diff(1): 0 the two boots are the same, 1 they differ, 2 trouble (a file\n"
-      "that cannot be read, is not a JSON report or nests deeper than " +
+      "Exit status, as diff(1): 0 the two boots are the same, 1 they differ, 2 trouble\n"
+      "(a file that cannot be read, is not a JSON report or nests deeper than " +
       std::to_string(sim::kMaxReportDepth) +
-      " levels, a profile that does not load or boot).\n"
+      " levels;\n"
+      "a profile that does not load or boot).\n"
       "Example: platform-sim diff profiles/default.toml profiles/no-battery.toml");
   return diff;
 }

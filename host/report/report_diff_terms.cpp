@@ -30,7 +30,7 @@ constexpr ElementTerms kElementTerms[] = {
     {"s3_script", "S3 {operation} {address}"},
     {"smbios", "SMBIOS type {type} handle {handle}"},
     {"smbios_changes", "SMBIOS changes type {type} handle {handle}"},
-    {"smbios_updates", "SMBIOS update type {type} {target} by {mode_name}"},
+    {"smbios_updates", "SMBIOS update type {type} {target} ({mode_name})"},
     {"smbios_writes", "SMBIOS write type {type}"},
     {"sw_smi", "software SMI {value}"},
     {"transactions", "EC {kind} {command} offset {offset}"},

@@ -288,7 +288,7 @@ TEST(Diff, AHugeFlatArrayStaysWithinItsMemoryBound) {
 TEST(Diff, HelpGivesTheExitStatus) {
   const tooltest::ToolRun run = tooltest::RunTool({"diff", "--help"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.out.find("0 the two boots are the same, 1 they differ, 2 trouble"),
+  EXPECT_NE(run.out.find("Exit status, as diff(1): 0 the two boots are the same, 1 they differ, 2"),
             std::string::npos)
       << run.out;
 }

@@ -340,8 +340,8 @@ TEST(Timeline, ADeadEcsStatusReadsAreInTheRowsThatWaited) {
   EXPECT_EQ(in_rows, status_reads);
   EXPECT_GE(silent_rows, 3u);
   // A working EC is read a few times before each command, never a whole wait.
-  for (const sim::ChartRow& row :
-       sim::ChartRows(scenario::BootRecordOf(profile::DefaultProfile()))) {
+  const sim::BootRecord working = scenario::BootRecordOf(profile::DefaultProfile());
+  for (const sim::ChartRow& row : sim::ChartRows(working)) {
     EXPECT_EQ(sim::EcSummary(row).find("EC silent"), std::string::npos) << row.name;
   }
 }

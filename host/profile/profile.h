@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 // Two GUIDs are equal when all their bytes are; the profile structs compare member by member.
 inline bool operator==(const EFI_GUID& a, const EFI_GUID& b) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "report/text_format.h"
 #include "report/timeline_axis.h"
 
 namespace sim {
@@ -110,11 +111,28 @@ std::vector<ChartRow> ChartRows(const BootRecord& record) {
   for (const DelaySpan& d : record.delays) {
     if (ChartRow* row = RowAt(rows, d.start_ns)) row->delays.push_back(&d);
   }
+  for (ChartRow& row : rows) {
+    if (row.call == nullptr) continue;
+    uint64_t inside = 0;
+    for (const EcTransaction* t : row.ec) inside += t->status_polls;
+    const size_t at = static_cast<size_t>(row.call - record.calls.data());
+    for (size_t j = at + 1; j < record.calls.size() && record.calls[j].depth > row.call->depth;
+         ++j) {
+      if (record.calls[j].depth == row.call->depth + 1) inside += record.calls[j].ec_status_reads;
+    }
+    row.unanswered_reads = row.call->ec_status_reads - std::min(inside, row.call->ec_status_reads);
+  }
   return rows;
 }
 
-std::string EcSummary(const std::vector<const EcTransaction*>& ec) {
-  if (ec.empty()) return "";
+std::string EcSummary(const ChartRow& row) {
+  const std::vector<const EcTransaction*>& ec = row.ec;
+  // A working EC is read a few times before each command; a whole bounded wait is 65,536 reads.
+  constexpr uint64_t kWholeWait = 65536;
+  const std::string silent = row.unanswered_reads >= kWholeWait
+                                 ? "EC silent: " + Count(row.unanswered_reads) + " status reads"
+                                 : "";
+  if (ec.empty()) return silent;
   std::vector<std::pair<uint8_t, size_t>> commands;  // in the order they first came
   size_t timed_out = 0, retries = 0;
   for (const EcTransaction* t : ec) {
@@ -135,7 +153,7 @@ std::string EcSummary(const std::vector<const EcTransaction*>& ec) {
   }
   if (timed_out != 0) text += ", " + std::to_string(timed_out) + " timed out";
   if (retries != 0) text += ", " + std::to_string(retries) + " retries";
-  return text;
+  return silent.empty() ? text : text + "; " + silent;
 }
 
 std::string DelaySummary(const std::vector<const DelaySpan*>& delays) {

@@ -21,13 +21,17 @@ struct ChartRow {
   const TraceRecord* call = nullptr;  // callbacks and hooks
   std::vector<const EcTransaction*> ec;
   std::vector<const DelaySpan*> delays;
+  // Reads of the EC's status port in this call outside its transactions and the calls inside
+  // it: waits for an EC that never took a command.
+  uint64_t unanswered_reads = 0;
 };
 
 std::vector<ChartRow> ChartRows(const BootRecord& record);
 
 // What a row's EC transactions and delays were, as the chart writes them beside its bar:
-// "EC 0x80 x 12, 0x81 x 2, 5 timed out", "3 delays, 6.00 ms"; empty when there were none.
-std::string EcSummary(const std::vector<const EcTransaction*>& ec);
+// "EC 0x80 x 12, 0x81 x 2, 5 timed out", "EC silent: 65,536 status reads" (at least one whole
+// bounded wait that no command followed), "3 delays, 6.00 ms"; empty when there were none.
+std::string EcSummary(const ChartRow& row);
 std::string DelaySummary(const std::vector<const DelaySpan*>& delays);
 
 }  // namespace sim

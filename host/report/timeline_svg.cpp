@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "report/json_out.h"
+#include "report/text_format.h"
 #include "report/timeline_axis.h"
 #include "report/timeline_rows.h"
 
@@ -128,34 +130,12 @@ std::string Line(double x1, double y1, double x2, double y2, const std::string& 
          Num(x2) + "\" y2=\"" + Num(y2) + "\"/>";
 }
 
-// 9830400 as "9,830,400".
-std::string Count(uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 std::string Title(const std::string& text) {
   return "<title>" + Escape(text) + "</title>";
 }
 
-const char* EcKind(EcTransactionKind kind) {
-  switch (kind) {
-    case EcTransactionKind::kRead:
-      return "read";
-    case EcTransactionKind::kWrite:
-      return "write";
-    case EcTransactionKind::kOther:
-      break;
-  }
-  return "command";
-}
-
 std::string EcTitle(const EcTransaction& t) {
-  std::string text = "EC " + HexByte(t.command) + " " + EcKind(t.kind);
+  std::string text = "EC " + HexByte(t.command) + " " + EcKindName(t.kind);
   if (t.has_offset) text += " offset " + HexByte(t.offset);
   if (t.has_value)
     text += (t.kind == EcTransactionKind::kWrite ? " value " : " -> ") + HexByte(t.value);
@@ -186,7 +166,7 @@ std::string RowTitle(const ChartRow& row, bool host_times) {
     if (host_times) text += ", " + ShortDuration(call.host_ns) + " host";
     if (!call.returned) text += ", never returned";
   }
-  for (const std::string& part : {EcSummary(row.ec), DelaySummary(row.delays)}) {
+  for (const std::string& part : {EcSummary(row), DelaySummary(row.delays)}) {
     if (!part.empty()) text += "; " + part;
   }
   return text;
@@ -194,7 +174,7 @@ std::string RowTitle(const ChartRow& row, bool host_times) {
 
 std::string RowNote(const ChartRow& row) {
   std::string text = ShortDuration(row.end_ns - row.start_ns);
-  for (const std::string& part : {EcSummary(row.ec), DelaySummary(row.delays)}) {
+  for (const std::string& part : {EcSummary(row), DelaySummary(row.delays)}) {
     if (!part.empty()) text += "; " + part;
   }
   if (row.call != nullptr && !row.call->returned) text += "; never returned";

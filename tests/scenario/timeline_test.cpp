@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "report/timeline_axis.h"
+#include "report/timeline_rows.h"
 #include "report/timeline_svg.h"
 #include "scenario_fixture.h"
 
@@ -311,6 +312,38 @@ TEST(Timeline, ADeadEcsPollsAreTheHooksTime) {
   for (const json& c : CallsOfKind(report, "hook")) hooks_ns += c["sim_ns"].get<uint64_t>();
   EXPECT_GE(hooks_ns, status_reads * 1000);
   EXPECT_LE(hooks_ns, timing["sim_ns"].get<uint64_t>());
+}
+
+}  // namespace
+
+namespace {
+
+// A dead EC's waits belong to the calls that made them: every status read of the boot is in
+// exactly one row, and the chart names them there.
+TEST(Timeline, ADeadEcsStatusReadsAreInTheRowsThatWaited) {
+  const sim::BootRecord record =
+      scenario::BootRecordOf(profile::LoadProfile(scenario::ProfilePath("dead-ec.toml").string()));
+  uint64_t status_reads = 0;
+  for (const sim::PortCount& p : record.port_io.ports) {
+    if (p.port == record.ec.command_port) status_reads = p.reads;
+  }
+  uint64_t in_rows = 0;
+  size_t silent_rows = 0;
+  for (const sim::ChartRow& row : sim::ChartRows(record)) {
+    in_rows += row.unanswered_reads;
+    silent_rows += row.unanswered_reads >= 65536 ? 1 : 0;
+    if (row.unanswered_reads >= 65536) {
+      EXPECT_EQ(row.kind, sim::ChartRow::kHook) << row.name;
+      EXPECT_NE(sim::EcSummary(row).find("EC silent"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(in_rows, status_reads);
+  EXPECT_GE(silent_rows, 3u);
+  // A working EC is read a few times before each command, never a whole wait.
+  const sim::BootRecord working = scenario::BootRecordOf(profile::DefaultProfile());
+  for (const sim::ChartRow& row : sim::ChartRows(working)) {
+    EXPECT_EQ(sim::EcSummary(row).find("EC silent"), std::string::npos) << row.name;
+  }
 }
 
 }  // namespace

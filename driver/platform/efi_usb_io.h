@@ -2,7 +2,7 @@
 // descriptor of the device behind a handle.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 #pragma pack(push, 1)
 struct EFI_USB_DEVICE_DESCRIPTOR {

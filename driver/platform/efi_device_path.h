@@ -2,7 +2,7 @@
 // followed by the node's data; a path is a run of nodes closed by an end node.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 struct EFI_DEVICE_PATH_PROTOCOL {
   UINT8 Type;

@@ -1,4 +1,4 @@
-#include "core/platform/firmware.h"
+#include "platform/firmware.h"
 
 EFI_HANDLE gImageHandle;
 EFI_SYSTEM_TABLE* gST;

@@ -2,7 +2,7 @@
 // installed tables. Offsets are those of the published ACPI layouts; tables are packed.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 constexpr UINT32 ACPI_TABLE_HEADER_SIZE = 36;
 constexpr UINT32 ACPI_HEADER_LENGTH_OFFSET = 4;

@@ -3,7 +3,7 @@
 // leads to the record that holds the drive's IDENTIFY data and its device kind.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 struct EFI_DISK_INFO_PROTOCOL {
   EFI_GUID Interface;

@@ -2,7 +2,7 @@
 // Slots the driver never calls are kept as opaque pointers so that every offset stays right.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 struct EFI_TABLE_HEADER {
   UINT64 Signature;

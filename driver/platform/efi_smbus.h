@@ -1,7 +1,7 @@
 // The SMBus host-controller protocol of the PI specification: Execute runs one bus operation.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 // A 7-bit slave address in the low bits of a UINTN-wide bit field, passed by value.
 struct EFI_SMBUS_DEVICE_ADDRESS {

@@ -2,7 +2,7 @@
 // instance, hands out a pointer to a platform information record.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 struct PLATFORM_RECORD_PROTOCOL;
 typedef EFI_STATUS(EFIAPI* PLATFORM_GET_RECORD)(PLATFORM_RECORD_PROTOCOL* This, UINTN Index,

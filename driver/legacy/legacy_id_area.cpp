@@ -1,12 +1,12 @@
-#include "boottasks/legacy/legacy_id_area.h"
+#include "legacy/legacy_id_area.h"
 
 #include "core/firmware_id_strings.h"
-#include "core/platform/arch.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/efi_protocols.h"
-#include "core/platform/firmware.h"
 #include "hw/board_straps.h"
 #include "lib/memory.h"
+#include "platform/arch.h"
+#include "platform/efi_guids.h"
+#include "platform/efi_protocols.h"
+#include "platform/firmware.h"
 
 const CHAR8 FirmwareBuildDate[13] = "\"04/18/2018\"";
 

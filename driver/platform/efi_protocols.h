@@ -1,7 +1,7 @@
 // Protocol interfaces the driver calls, as tables of operations.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 // SMBIOS access protocol of the firmware core. Only the operations at positions 12 to 14 are
 // called; none of them takes the instance.

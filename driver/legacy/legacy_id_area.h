@@ -2,7 +2,7 @@
 // and F segments once the legacy-region protocol is there.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 constexpr UINT32 LEGACY_ID_AREA = 0xFFFC0;
 constexpr UINT32 LEGACY_ID_AREA_LENGTH = 0x40;

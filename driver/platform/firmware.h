@@ -1,7 +1,7 @@
 // The firmware context, stored once by the entry point and used by every subsystem.
 #pragma once
 
-#include "core/platform/efi_tables.h"
+#include "platform/efi_tables.h"
 
 extern EFI_HANDLE gImageHandle;
 extern EFI_SYSTEM_TABLE* gST;

@@ -1,8 +1,8 @@
 // The image entry point and the callbacks it arms.
 #pragma once
 
-#include "core/platform/efi_protocols.h"
-#include "core/platform/efi_tables.h"
+#include "platform/efi_protocols.h"
+#include "platform/efi_tables.h"
 
 extern "C" EFI_STATUS EFIAPI PlatformDriverEntryPoint(EFI_HANDLE ImageHandle,
                                                       EFI_SYSTEM_TABLE* SystemTable);

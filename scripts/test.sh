@@ -3,7 +3,8 @@
 # all tests including the firmware image check and the OVMF boot) and the sanitizer build in
 # build-asan/ (host and tests under address and undefined-behaviour sanitizers), then the fuzz
 # targets in build-fuzz/ for a few seconds each (scripts/fuzz.sh). Runs every step
-# it can, prints each build's ctest summary at the end, and exits non-zero when anything failed.
+# it can, prints each build's ctest summary at the end (with the compiler's error of a build that
+# failed), and exits non-zero when anything failed. ninja shows each build's progress as it goes.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,6 +23,13 @@ step() {
   fi
 }
 
+# The steps that failed in a ninja log: from each "FAILED:" line (the target, the command, what
+# the compiler said) to the next step or ninja's stop, at most 80 lines.
+failed_steps() {
+  sed -n '/^FAILED: /,/^\[[0-9]*\/[0-9]*\] \|^ninja: build stopped/p' "$1" |
+    grep -v '^\[[0-9]*/[0-9]*\] ' | head -n 80
+}
+
 # Configures, builds and tests one build directory; further arguments go to cmake.
 run_build() {
   local dir=$1
@@ -31,8 +39,13 @@ run_build() {
     summaries+=("$dir: tests not run, the configuration failed")
     return
   fi
-  if ! step "$dir: build" ninja -C "$root/$dir"; then
-    summaries+=("$dir: tests not run, the build failed")
+  # ninja's progress as it goes, kept in build.log so that the failed steps (their command and
+  # the compiler's error) can be shown again in the summary, where they are not buried.
+  local build_log="$root/$dir/build.log"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  if ! step "$dir: build" bash -c 'set -o pipefail; ninja -C "$1" 2>&1 | tee "$0"' "$build_log" "$root/$dir"; then
+    summaries+=("$dir: tests not run, the build failed:")
+    summaries+=("$(failed_steps "$build_log")")
     return
   fi
   local ctest_args=(--test-dir "$root/$dir" --output-on-failure --no-tests=error -j"$jobs")

@@ -15,5 +15,6 @@ struct SweepArgs {
 };
 
 CLI::App* AddSweepCommand(CLI::App& app, SweepArgs& args);
-// Returns the exit status: 0 when every machine booted, 1 when some had errors.
+// Returns the exit status: 0 when every machine booted, 1 when a machine failed (its row says
+// why), 2 for trouble (a family or profile refused, the driver not loaded, a file not written).
 int RunSweepCommand(const SweepArgs& args);

@@ -4,6 +4,7 @@
 
 #include "profile/table_reader.h"
 #include "support/read_file.h"
+#include "sweep/family_checks.h"
 
 namespace sim {
 namespace {
@@ -21,6 +22,10 @@ std::string ValueText(const toml::node& node) {
   std::ostringstream out;
   node.visit([&out](const auto& value) { out << value; });
   return out.str();
+}
+
+uint32_t LineOf(const toml::node* node) {
+  return node != nullptr ? node->source().begin.line : 0;
 }
 
 std::string Label(const toml::node& node) {
@@ -48,6 +53,7 @@ FamilyInput ReadInput(const Source& source, const toml::table& table, const std:
   if ((range != nullptr || values != nullptr) && !key) {
     reader.FailAt("key", "range and values need the profile key they set");
   }
+  const FamilyPlace key_place{reader.PathOf("key"), LineOf(table.get("key"))};
   if (range != nullptr) {
     const toml::array* bounds = range->as_array();
     if (bounds == nullptr || bounds->size() < 2 || bounds->size() > 3) {
@@ -67,32 +73,45 @@ FamilyInput ReadInput(const Source& source, const toml::table& table, const std:
       input.labels.push_back(std::to_string(v));
       input.texts.push_back(Assignment(*key, std::to_string(v)));
     }
+    input.checked.push_back({0, key_place});
+    if (input.labels.size() > 1) input.checked.push_back({input.labels.size() - 1, key_place});
   } else if (values != nullptr) {
     for (const toml::node& value : *values) {
       if (value.is_table() || value.is_array()) reader.FailAt("values", "expected plain values");
+      input.checked.push_back({input.labels.size(), key_place});
       input.labels.push_back(Label(value));
       input.texts.push_back(Assignment(*key, ValueText(value)));
     }
   } else {
     for (const auto& [label, fragment] : *cases) {
       const std::string item = reader.PathOf("cases") + "." + std::string(label.str());
+      input.checked.push_back({input.labels.size(), {item, LineOf(&fragment)}});
       input.labels.emplace_back(label.str());
       input.texts.push_back(profile::NodeString(source, item, fragment));
     }
+    input.one_line = false;
   }
   if (input.labels.empty()) Fail(source, path, "an input needs at least one value", &table);
   reader.Finish();
   return input;
 }
 
+FamilyOutput Output(std::string name, FamilyOutput::Kind kind, std::string text) {
+  FamilyOutput out;
+  out.name = std::move(name);
+  out.kind = kind;
+  out.text = std::move(text);
+  return out;
+}
+
 FamilyOutput ReadOutput(const Source& source, const toml::table& table, const std::string& path) {
   using Kind = FamilyOutput::Kind;
   TableReader reader(source, table, path);
   FamilyOutput out;
-  int kinds = 0;
+  std::vector<std::string> kinds;  // the keys that chose a kind: exactly one may
   if (auto name = reader.String("variable")) {
-    out = {*name, Kind::kVariable, *name};
-    ++kinds;
+    out = Output(*name, Kind::kVariable, *name);
+    kinds.push_back("variable");
   }
   if (const toml::table* smbios = reader.Table("smbios")) {
     TableReader s(source, *smbios, reader.PathOf("smbios"));
@@ -108,35 +127,38 @@ FamilyOutput ReadOutput(const Source& source, const toml::table& table, const st
     out.name = "smbios " + std::to_string(out.smbios_type) +
                (out.smbios_string ? " string " + std::to_string(out.smbios_string)
                                   : " offset " + std::to_string(out.offset));
-    ++kinds;
+    kinds.push_back("smbios");
   }
   if (reader.Has("ec")) {
     out.kind = Kind::kEcByte;
     reader.Read("ec", out.offset, 255);
     out.name = "ec " + std::to_string(out.offset);
-    ++kinds;
+    kinds.push_back("ec");
   }
   if (auto field = reader.String("nvs")) {
-    out = {"nvs " + *field, Kind::kNvsField, *field};
-    ++kinds;
+    out = Output("nvs " + *field, Kind::kNvsField, *field);
+    kinds.push_back("nvs");
   }
   if (auto pointer = reader.String("pointer")) {
-    out = {*pointer, Kind::kPointer, *pointer};
-    ++kinds;
+    out = Output(*pointer, Kind::kPointer, *pointer);
+    kinds.push_back("pointer");
   }
   for (auto [key, kind] : {std::pair{"fsegment", Kind::kFSegment}, std::pair{"time", Kind::kTime},
                            std::pair{"leaks", Kind::kLeaks}}) {
     if (auto flag = reader.Bool(key)) {
       if (!*flag) reader.FailAt(key, "only true is meaningful");
-      out = {key, kind, ""};
-      ++kinds;
+      out = Output(key, kind, "");
+      kinds.push_back(key);
     }
   }
-  if (kinds != 1) {
+  if (kinds.size() != 1) {
     Fail(source, path,
          "an output is exactly one of variable, smbios, ec, nvs, fsegment, time, leaks, pointer",
          &table);
   }
+  out.place = {reader.PathOf(kinds.front()), LineOf(table.get(kinds.front()))};
+  if (out.kind == Kind::kNvsField) CheckNvsField(source, out);
+  if (out.kind == Kind::kPointer) CheckReportPointer(source, out);
   if (auto name = reader.String("name")) out.name = *name;
   reader.Finish();
   return out;
@@ -184,6 +206,7 @@ MachineFamily ParseMachineFamily(std::string_view toml_text, const std::string& 
   TableReader root(source, document, "");
   MachineFamily family;
   family.name = root.String("name").value_or(source_name);
+  family.file = source_name;
   family.folder = source.folder;
   EachTable(source, root.Take("input"), "input", [&](const toml::table& t, const std::string& p) {
     family.inputs.push_back(ReadInput(source, t, p));

@@ -100,6 +100,7 @@ void TakeLine(const std::string& text, Worker& worker, SweepTable& table) {
   SweepRow& row = table.rows.at(line["n"].get<size_t>());
   if (line.contains("error")) {
     row.error = line["error"];
+    ++table.errors;
   } else {
     row.outputs = line["outputs"].get<std::vector<std::string>>();
   }
@@ -149,6 +150,7 @@ void Summarize(const MachineFamily& family, SweepTable& table) {
 
 SweepTable RunSweep(const profile::Profile& base, const MachineFamily& family,
                     const SweepOptions& options) {
+  CheckFamilyInputs(base, family);
   DriverModule module(options.module_path.empty() ? DefaultDriverModulePath()
                                                   : options.module_path);
   SweepTable table;
@@ -170,7 +172,7 @@ SweepTable RunSweep(const profile::Profile& base, const MachineFamily& family,
     for (size_t n = w; n < total; n += jobs) machines.push_back(n);
     workers.push_back(StartWorker(module, base, family, std::move(machines)));
   }
-  size_t done = 0;
+  size_t done = 0, shown = 0;
   while (!workers.empty()) {
     std::vector<pollfd> fds;
     for (const Worker& w : workers) fds.push_back({w.fd, POLLIN, 0});
@@ -193,13 +195,14 @@ SweepTable RunSweep(const profile::Profile& base, const MachineFamily& family,
       if (rest.empty()) continue;
       // The machine it was booting took the worker down; the others get a new worker.
       table.rows[rest.front()].error = end.empty() ? "the worker ended early" : end;
+      ++table.errors;
       ++done;
       rest.erase(rest.begin());
       if (!rest.empty()) workers.push_back(StartWorker(module, base, family, std::move(rest)));
     }
-    if (options.progress) options.progress(done, total);
+    if (options.progress && done != shown) options.progress(done, total, table.errors);
+    shown = done;
   }
-  for (const SweepRow& row : table.rows) table.errors += !row.error.empty();
   Summarize(family, table);
   return table;
 }

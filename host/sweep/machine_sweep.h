@@ -35,15 +35,21 @@ struct SweepTable {
 struct SweepOptions {
   std::string module_path;  // empty: the module built beside the tool
   unsigned jobs = 1;        // worker processes
-  std::function<void(size_t done, size_t total)> progress;
+  // Called when machines have finished: how many of all, and how many of them failed.
+  std::function<void(size_t done, size_t total, size_t errors)> progress;
 };
 
+// Checks every input on the base (CheckFamilyInputs) before anything boots, then boots every
+// machine; a machine that cannot be built or booted is an error in its row.
 SweepTable RunSweep(const profile::Profile& base, const MachineFamily& family,
                     const SweepOptions& options);
 
 // The outputs of one booted machine, from its record.
 std::vector<std::string> ReadOutputs(const MachineFamily& family, const BootRecord& record);
 
+// The table for a person: aligned columns, values longer than `max_cell` characters cut (with a
+// note under the table), the error column only when a machine failed.
+void WriteSweepText(const SweepTable& table, std::ostream& out, size_t max_cell = 40);
 void WriteSweepCsv(const SweepTable& table, std::ostream& out);
 nlohmann::json SweepJson(const SweepTable& table);
 void WriteSweepSummary(const SweepTable& table, std::ostream& out);

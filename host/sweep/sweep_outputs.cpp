@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "report/nvs_fields.h"
+#include "decode/nvs_fields.h"
 #include "report/report_json.h"
 
 namespace sim {
@@ -38,12 +38,12 @@ std::string SmbiosOutput(const BootRecord& r, const FamilyOutput& out) {
   return "absent";
 }
 
-std::string NvsOutput(const BootRecord& r, const std::string& field) {
-  if (!r.acpi.gnvs_ptr || !r.acpi.nvs_area) return "absent";
-  for (const NvsFieldBytes& f : NonZeroNvsFields(*r.acpi.nvs_area)) {
-    if (f.name == field) return Hex(f.bytes, f.width);
-  }
-  return "0";  // the report lists the fields that are not zero
+// The field's bytes in the area's order (hex); the family file was checked for the field's name.
+std::string NvsOutput(const BootRecord& r, const std::string& name) {
+  const decode::NvsField* field = decode::FindNvsField(name);
+  if (field == nullptr || !r.acpi.gnvs_ptr || !r.acpi.nvs_area) return "absent";
+  const std::span<const uint8_t> bytes = decode::NvsFieldBytes(*field, *r.acpi.nvs_area);
+  return bytes.empty() ? "absent" : Hex(bytes.data(), bytes.size());
 }
 
 // The legacy identification area: the top 64 bytes of the F segment, printable characters as

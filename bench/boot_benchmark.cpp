@@ -323,30 +323,45 @@ double Median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The console output as usual, and every repetition kept for the figures.
+// The console output as usual, and every repetition kept for the figures (or, when only the
+// aggregates are reported, the medians Google Benchmark worked out).
 class FigureReporter : public benchmark::ConsoleReporter {
  public:
+  FigureReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      const std::string name = run.run_name.function_name;
-      seconds_[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
-      for (const auto& [counter, value] : run.counters) counters_[name][counter].push_back(value);
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.error_occurred || run.iterations == 0) continue;
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      Repetitions& kept =
+          median ? medians_[run.run_name.function_name] : repetitions_[run.run_name.function_name];
+      kept.seconds.push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+      for (const auto& [counter, value] : run.counters) kept.counters[counter].push_back(value);
     }
   }
+
   Medians Collect() const {
     Medians medians;
-    for (const auto& [name, values] : seconds_) medians.seconds[name] = Median(values);
-    for (const auto& [name, named] : counters_) {
-      for (const auto& [counter, values] : named) medians.counters[name][counter] = Median(values);
+    for (const auto* kept : {&medians_, &repetitions_}) {  // the repetitions' own where there are
+      for (const auto& [name, runs] : *kept) {
+        medians.seconds[name] = Median(runs.seconds);
+        for (const auto& [counter, values] : runs.counters) {
+          medians.counters[name][counter] = Median(values);
+        }
+      }
     }
     return medians;
   }
 
  private:
-  std::map<std::string, std::vector<double>> seconds_;
-  std::map<std::string, std::map<std::string, std::vector<double>>> counters_;
+  struct Repetitions {
+    std::vector<double> seconds;
+    std::map<std::string, std::vector<double>> counters;
+  };
+  std::map<std::string, Repetitions> repetitions_;
+  std::map<std::string, Repetitions> medians_;
 };
 
 // The baseline build's own benchmark of the in-process boots, run as a child with its output in
@@ -378,6 +393,10 @@ std::map<std::string, double> BaselineBootMedians(const std::string& baseline, i
 // One line of the table: a figure, its ratio to what it is held against, and the goal.
 void PrintFigure(const char* what, double value, const char* unit, const char* against,
                  double ratio, const char* goal) {
+  if (value == 0 || ratio == 0) {
+    std::printf("  %-44s %15s %9s %-36s %s\n", what, "not run", "", against, goal);
+    return;
+  }
   std::printf("  %-44s %10.3f %-4s %8.2fx %-36s %s\n", what, value, unit, ratio, against, goal);
 }
 

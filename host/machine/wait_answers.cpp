@@ -21,6 +21,8 @@ using Wide = unsigned __int128;
 // Delays longer than this (about 12 days) are left to the loop, whose 64-bit tick arithmetic
 // the closed form does not follow that far.
 constexpr uint64_t kMaxAnsweredMicroseconds = uint64_t{1} << 40;
+// Nor conversions with terms this large, so that the tick counts stay within 64 bits.
+constexpr uint64_t kMaxConversionTerm = uint64_t{1} << 20;
 
 uint64_t CeilDiv(Wide value, Wide divisor) {
   return static_cast<uint64_t>((value + divisor - 1) / divisor);
@@ -65,7 +67,8 @@ constexpr uint32_t kLeastRunningMask = 0xFF;
 
 bool Machine::AnswersTimerDelay(const TimerDelay& delay) const {
   return answer_waits_ && IsPmTimerDoubleword(delay.port) && delay.multiplier != 0 &&
-         delay.divisor != 0 && delay.stuck_readings != 0 &&
+         delay.multiplier <= kMaxConversionTerm && delay.divisor != 0 &&
+         delay.divisor <= kMaxConversionTerm && delay.stuck_readings != 0 &&
          delay.microseconds < kMaxAnsweredMicroseconds &&
          DifferenceIsExact(delay.difference_mask, pm_timer_.stuck() ? ~0u : pm_timer_.mask()) &&
          (pm_timer_.stuck() || delay.difference_mask >= kLeastRunningMask) &&

@@ -6,9 +6,9 @@
 #include "adapter/adapter_pieces.h"
 #include "adapter/boot_services_slot.h"
 #include "adapter/pi_acpi_sdt.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 namespace {
 

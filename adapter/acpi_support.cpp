@@ -2,8 +2,8 @@
 // place (the SDT protocol hands out the installed tables themselves, as the driver expects).
 #include "adapter/adapter_pieces.h"
 #include "adapter/pi_acpi_sdt.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 namespace {
 

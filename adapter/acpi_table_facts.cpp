@@ -5,7 +5,7 @@
 // non-volatile variable "AcpiTableFacts": 28 bytes per FADT, at most four.
 #include "adapter/adapter_pieces.h"
 #include "adapter/pi_acpi_sdt.h"
-#include "core/platform/firmware.h"
+#include "platform/firmware.h"
 
 namespace {
 

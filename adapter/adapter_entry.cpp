@@ -2,7 +2,7 @@
 // succeeds, so that the image stays resident with the services it installed; a piece that finds
 // nothing to adapt simply installs nothing.
 #include "adapter/adapter_pieces.h"
-#include "core/platform/firmware.h"
+#include "platform/firmware.h"
 
 extern "C" EFI_STATUS EFIAPI PlatformAdapterEntryPoint(EFI_HANDLE ImageHandle,
                                                        EFI_SYSTEM_TABLE* SystemTable) {

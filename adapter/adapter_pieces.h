@@ -3,7 +3,7 @@
 // Every piece installs itself from the entry point, in the order of AdapterPieces.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 typedef EFI_STATUS (*ADAPTER_PIECE)(VOID);
 

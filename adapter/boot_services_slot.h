@@ -1,7 +1,7 @@
 // Replacing one service of the boot-services table with the adapter's own.
 #pragma once
 
-#include "core/platform/firmware.h"
+#include "platform/firmware.h"
 
 // Puts `Replacement` into the slot and keeps the firmware's function in `Original`, at
 // TPL_HIGH_LEVEL so that no callback sees the table half changed, and makes the table's

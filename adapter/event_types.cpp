@@ -4,8 +4,8 @@
 // events of the matching event group and passes every other type on unchanged.
 #include "adapter/adapter_pieces.h"
 #include "adapter/boot_services_slot.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 namespace {
 

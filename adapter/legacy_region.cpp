@@ -5,10 +5,10 @@
 // dropped), 3 = read-write shadow RAM. Locking and unlocking act on whole blocks, so locking
 // 64 bytes of the F segment locks all of it, as on the machine.
 #include "adapter/adapter_pieces.h"
-#include "core/platform/arch.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/efi_protocols.h"
-#include "core/platform/firmware.h"
+#include "platform/arch.h"
+#include "platform/efi_guids.h"
+#include "platform/efi_protocols.h"
+#include "platform/firmware.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // lists its installed ACPI tables, and the configuration-table GUIDs of the ACPI RSDP.
 #pragma once
 
-#include "core/platform/acpi_tables.h"
+#include "platform/acpi_tables.h"
 
 inline constexpr EFI_GUID gEfiAcpiSdtProtocolGuid = {
     0xEB97088E, 0xCFDF, 0x49C6, {0xBE, 0x4B, 0xD9, 0x06, 0xA5, 0xB2, 0x0E, 0x86}};

@@ -1,7 +1,7 @@
 // The PI specification's SMBIOS protocol, as the firmware installs it under the SMBIOS GUID.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 typedef UINT16 EFI_SMBIOS_HANDLE;
 typedef UINT8 EFI_SMBIOS_TYPE;

@@ -1,9 +1,9 @@
 // A platform data protocol: its second operation fills 109 bytes with this platform's block, a
 // fixed text and counting pattern that tests can reproduce.
 #include "adapter/adapter_pieces.h"
-#include "core/platform/acpi_tables.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
+#include "platform/acpi_tables.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // only what this virtual platform is: byte 0x14, the one byte the driver reads, holds
 // ADAPTER_PLATFORM_RECORD_BYTE.
 #include "adapter/adapter_pieces.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/efi_platform_record.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_guids.h"
+#include "platform/efi_platform_record.h"
+#include "platform/firmware.h"
 
 namespace {
 

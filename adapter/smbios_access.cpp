@@ -10,10 +10,10 @@
 // every changed string goes through UpdateString, which also republishes the table.
 #include "adapter/adapter_pieces.h"
 #include "adapter/pi_smbios.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/efi_protocols.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/efi_protocols.h"
+#include "platform/firmware.h"
 #include "smbios/smbios_editor.h"
 #include "smbios/smbios_structure.h"
 

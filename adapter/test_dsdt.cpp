@@ -4,8 +4,8 @@
 // table that fits in the firmware's DSDT is put there.
 #include "adapter/adapter_pieces.h"
 #include "adapter/pi_acpi_sdt.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/firmware.h"
 
 namespace {
 

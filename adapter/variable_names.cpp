@@ -6,9 +6,9 @@
 // the firmware unchanged. The wrap is undone at ExitBootServices, before the adapter's memory is
 // given to the operating system.
 #include "adapter/adapter_pieces.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 namespace {
 

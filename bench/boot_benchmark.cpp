@@ -31,7 +31,7 @@
 #include "boot/driver_module.h"
 #include "report/report_json.h"
 #include "sweep/machine_sweep.h"
-#include "core/platform/arch.h"
+#include "platform/arch.h"
 #include "machine/machine.h"
 #include "profile/profile.h"
 

@@ -22,12 +22,12 @@ if(PD_EFI_WERROR)
 endif()
 set(PD_EFI_DIR ${CMAKE_BINARY_DIR}/efi)
 
-# pd_add_efi_image(<name> ENTRY <symbol> SOURCES <file>... INCLUDES <dir>...)
-# Builds ${PD_EFI_DIR}/<name>.efi (target <name>_efi, part of the default build) with its linker
-# map, sets PD_EFI_IMAGE_<name> to the image's path in the cache, and registers the image check
-# efi_image_<name>.
+# pd_add_efi_image(<name> ENTRY <symbol> SOURCES <file>... INCLUDES <dir>... [DEPENDS <target>...])
+# Builds ${PD_EFI_DIR}/<name>.efi (target <name>_efi, part of the default build, after the DEPENDS
+# targets) with its linker map, sets PD_EFI_IMAGE_<name> to the image's path in the cache, and
+# registers the image check efi_image_<name>.
 function(pd_add_efi_image name)
-  cmake_parse_arguments(arg "" "ENTRY" "SOURCES;INCLUDES" ${ARGN})
+  cmake_parse_arguments(arg "" "ENTRY" "SOURCES;INCLUDES;DEPENDS" ${ARGN})
   set(include_flags "")
   foreach(dir ${arg_INCLUDES})
     list(APPEND include_flags -I${dir})
@@ -60,6 +60,9 @@ function(pd_add_efi_image name)
     COMMENT "Linking the firmware image ${name}.efi"
     VERBATIM)
   add_custom_target(${name}_efi ALL DEPENDS ${image})
+  if(arg_DEPENDS)
+    add_dependencies(${name}_efi ${arg_DEPENDS})
+  endif()
   set(PD_EFI_IMAGE_${name} ${image} CACHE INTERNAL "path of the firmware image ${name}.efi")
   add_test(NAME efi_image_${name}
            COMMAND ${PROJECT_SOURCE_DIR}/efi/check_image.sh ${PD_READOBJ} ${image} ${map}

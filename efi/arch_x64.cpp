@@ -1,7 +1,7 @@
 // The architecture seam for the real firmware: port instructions for I/O, volatile accesses for
 // fixed physical addresses. Boot-time firmware maps memory one to one, so a physical address is
 // also the pointer to it.
-#include "core/platform/arch.h"
+#include "platform/arch.h"
 
 static inline volatile uint8_t* Mmio8(uint64_t Address) {
   return reinterpret_cast<volatile uint8_t*>(static_cast<uintptr_t>(Address));

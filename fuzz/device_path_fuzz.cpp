@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "core/platform/firmware.h"
 #include "lib/device_path_text.h"
+#include "platform/firmware.h"
 #include "support/sim_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

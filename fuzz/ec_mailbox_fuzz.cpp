@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "hw/ec.h"
+#include "hw/pm_timer.h"
+#include "hw/rtc_sync.h"
 #include "support/input_cursor.h"
 #include "support/scripted_ports.h"
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "core/platform/efi_guids.h"
 #include "lib/hob.h"
+#include "platform/efi_guids.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "setup/standard_defaults.h"
 #include "support/sim_platform.h"
 

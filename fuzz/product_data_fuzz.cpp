@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "productdata/feature_byte.h"
 #include "productdata/product_data.h"
 #include "productdata/version_text.h"

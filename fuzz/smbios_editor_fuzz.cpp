@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/platform/efi_protocols.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_protocols.h"
+#include "platform/firmware.h"
 #include "smbios/smbios_editor.h"
 
 namespace {

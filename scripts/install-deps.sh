@@ -11,6 +11,7 @@ packages=(
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev zlib1g-dev
   rapidjson-dev             # the reports written straight from the boot record
   libexpat1-dev             # the timeline test parses the SVG picture
+  chromium fonts-dejavu-core  # the boot chart test lays the picture out in a headless browser
   acpica-tools dmidecode    # interoperation tests: iasl and dmidecode
   qemu-system-x86 ovmf      # interoperation test: the image loaded by real firmware
   python3                   # the comparison with OVMF: QEMU inputs, the RAM image and variable store

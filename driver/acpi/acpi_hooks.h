@@ -1,7 +1,7 @@
 // Hooks of the ACPI customisation: the NVS area's region in the DSDT and the FACS signature.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 // Ready-for-ACPI hook: clears the NVS area and points the DSDT's EXBU region at it.
 EFI_STATUS PatchDsdtNvsRegion(VOID* Event, VOID* Context);

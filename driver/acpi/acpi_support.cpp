@@ -11,7 +11,7 @@ EFI_STATUS GetListedTable(EFI_ACPI_SUPPORT_PROTOCOL* Support, INTN Index, UINT32
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  const UINT8* Bytes = (const UINT8*)Listed;
+  const UINT8* Bytes = static_cast<const UINT8*>(Listed);
   if (Bytes == nullptr || ReadTable32(Bytes) != Signature ||
       AcpiTableLength(Bytes) < MinimumLength) {
     return EFI_SUCCESS;
@@ -21,4 +21,12 @@ EFI_STATUS GetListedTable(EFI_ACPI_SUPPORT_PROTOCOL* Support, INTN Index, UINT32
     *Version = ListedVersion;
   }
   return EFI_SUCCESS;
+}
+
+UINT8 AcpiTableChecksum(const UINT8* Table, UINT32 Length) {
+  UINT8 Sum = 0;
+  for (UINT32 I = 0; I < Length; ++I) {
+    Sum = static_cast<UINT8>(Sum + Table[I]);
+  }
+  return static_cast<UINT8>(0 - Sum);
 }

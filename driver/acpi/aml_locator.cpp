@@ -1,7 +1,7 @@
 // The AML locator: NameSeg search and the opcode check in front of each occurrence.
 #include "acpi/aml_locator.h"
 
-#include "core/platform/acpi_tables.h"
+#include "platform/acpi_tables.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct AML_KIND {
   UINT8 FixedFields;
 };
 
-constexpr AML_KIND mAmlKinds[] = {
+constexpr AML_KIND kAmlKinds[] = {
     {AML_KIND_SCOPE, 0, 0x10, 0},
     {AML_KIND_NAME, 0, AML_NAME_OP, 0},
     {AML_KIND_PROCESSOR, AML_EXT_OP_PREFIX, 0x83, 6},
@@ -30,7 +30,7 @@ constexpr AML_KIND mAmlKinds[] = {
 };
 
 const AML_KIND* FindKind(UINT32 Kind) {
-  for (const AML_KIND& Entry : mAmlKinds) {
+  for (const AML_KIND& Entry : kAmlKinds) {
     if (Entry.Kind == Kind) {
       return &Entry;
     }
@@ -40,7 +40,7 @@ const AML_KIND* FindKind(UINT32 Kind) {
 
 // How many bytes lie between the stream's start and `P`.
 UINTN BytesBefore(const UINT8* P, const UINT8* StreamStart) {
-  return (UINTN)(P - StreamStart);
+  return static_cast<UINTN>(P - StreamStart);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ UINTN BytesBefore(const UINT8* P, const UINT8* StreamStart) {
 UINT32 AmlMakeNameSeg(const CHAR8* Name) {
   UINT8 Seg[4] = {'_', '_', '_', '_'};
   for (UINTN I = 0; I < 4 && Name[I] != '\0'; ++I) {
-    Seg[I] = (UINT8)Name[I];
+    Seg[I] = static_cast<UINT8>(Name[I]);
   }
   return ReadTable32(Seg);
 }
@@ -75,7 +75,7 @@ UINT64 AmlDecodePackageLength(const UINT8* Bytes, UINTN Available, UINT8* Follow
   if (Following == 0) {
     return Lead & 0x3F;
   }
-  if ((UINTN)Following + 1 > Available) {
+  if (static_cast<UINTN>(Following) + 1 > Available) {
     return 0;
   }
   if (FollowingBytes != nullptr) {
@@ -83,7 +83,7 @@ UINT64 AmlDecodePackageLength(const UINT8* Bytes, UINTN Available, UINT8* Follow
   }
   UINT64 Length = Lead & 0x0F;
   for (UINT8 I = 0; I < Following; ++I) {
-    Length |= (UINT64)Bytes[1 + I] << (4 + 8 * I);
+    Length |= static_cast<UINT64>(Bytes[1 + I]) << (4 + 8 * I);
   }
   return Length;
 }
@@ -100,21 +100,21 @@ BOOLEAN AmlCheckObjectOpcode(const UINT8* Position, UINT8 Opcode, UINT8 Prefix,
 
   if (Opcode == AML_NAME_OP && Prefix == 0) {
     if (Before < 1 || NameStart[-1] != AML_NAME_OP) {
-      return 0;
+      return false;
     }
     Info->ObjectStart = NameStart - 1;
     Info->NameStart = NameStart;
     Info->PackageLength = 0;
-    return 1;
+    return true;
   }
   if (Opcode == AML_OP_REGION_OP && Prefix != 0) {
     if (Before < 2 || NameStart[-2] != Prefix || NameStart[-1] != AML_OP_REGION_OP) {
-      return 0;
+      return false;
     }
     Info->ObjectStart = NameStart - 2;
     Info->NameStart = NameStart;
     Info->PackageLength = 0;
-    return 1;
+    return true;
   }
   // A PkgLength of 1 to 4 bytes sits between the opcode and the name.
   for (UINTN Distance = 2; Distance <= 5; ++Distance) {
@@ -127,11 +127,12 @@ BOOLEAN AmlCheckObjectOpcode(const UINT8* Position, UINT8 Opcode, UINT8 Prefix,
       continue;
     }
     Info->ObjectStart = Prefix != 0 ? Op - 1 : Op;
-    Info->PackageLength = AmlDecodePackageLength(Op + 1, (UINTN)(StreamEnd - (Op + 1)), nullptr);
+    Info->PackageLength =
+        AmlDecodePackageLength(Op + 1, static_cast<UINTN>(StreamEnd - (Op + 1)), nullptr);
     Info->NameStart = NameStart;
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
 }
 
 EFI_STATUS AmlFindObject(const UINT8* Stream, UINTN Length, const CHAR8* Name, UINT32 Kind,
@@ -139,7 +140,7 @@ EFI_STATUS AmlFindObject(const UINT8* Stream, UINTN Length, const CHAR8* Name, U
   const UINT8* End = Stream + Length;
   const UINT8* Window = Stream;
   for (;;) {
-    const UINT8* Found = AmlFindNameSeg(Window, Name, (UINTN)(End - Window));
+    const UINT8* Found = AmlFindNameSeg(Window, Name, static_cast<UINTN>(End - Window));
     if (Found == nullptr) {
       return EFI_NOT_FOUND;
     }
@@ -154,12 +155,4 @@ EFI_STATUS AmlFindObject(const UINT8* Stream, UINTN Length, const CHAR8* Name, U
     }
     Window = Found + 4;
   }
-}
-
-UINT8 AcpiTableChecksum(const UINT8* Table, UINT32 Length) {
-  UINT8 Sum = 0;
-  for (UINT32 I = 0; I < Length; ++I) {
-    Sum = (UINT8)(Sum + Table[I]);
-  }
-  return (UINT8)(0 - Sum);
 }

@@ -3,7 +3,7 @@
 // stream it is given.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 struct AML_OBJECT_INFO {
   const UINT8* ObjectStart;  // the extended-op prefix where the kind has one, else the opcode
@@ -43,6 +43,3 @@ UINT32 AmlMakeNameSeg(const CHAR8* Name);
 // Decodes the PkgLength at `Bytes`, which has `Available` bytes; sets `FollowingBytes` (when
 // given) to the count of bytes after the lead byte. An encoding cut off by the end gives 0.
 UINT64 AmlDecodePackageLength(const UINT8* Bytes, UINTN Available, UINT8* FollowingBytes);
-
-// The value that makes the byte sum of the table's `Length` bytes zero.
-UINT8 AcpiTableChecksum(const UINT8* Table, UINT32 Length);

@@ -2,11 +2,11 @@
 // platform data block, packed from byte 0; its CRC-32 is taken over all 1024 bytes.
 #include "acpi/configuration_digest.h"
 
-#include "core/platform/acpi_tables.h"
 #include "core/firmware_id_strings.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/acpi_tables.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 static constexpr UINTN SETUP_VARIABLE_SIZE = 415;
 static constexpr UINTN OEM_SETUP_DATA_SIZE = 102;

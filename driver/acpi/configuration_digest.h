@@ -2,7 +2,7 @@
 // setup variables, the platform key's presence and a platform data block, in 1024 bytes.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 constexpr UINTN CONFIG_DIGEST_SIZE = 1024;
 

@@ -4,8 +4,8 @@
 #include "acpi/acpi_support.h"
 #include "acpi/aml_locator.h"
 #include "acpi/platform_nvs_area.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 static EFI_ACPI_SUPPORT_PROTOCOL* mAcpiSupport;
 

@@ -5,8 +5,8 @@
 #include "acpi/acpi_hooks.h"
 #include "acpi/acpi_support.h"
 #include "acpi/configuration_digest.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 static EFI_EVENT mHardwareSignatureEvent;
 static VOID* mHardwareSignatureRegistration;

@@ -1,7 +1,7 @@
 // The FACS hardware signature: the configuration digest added to every FACS the FADTs name.
 #pragma once
 
-#include "core/platform/acpi_tables.h"
+#include "platform/acpi_tables.h"
 
 // The FACS addresses named by the FADTs that the walk saw: the 1.0b FADT's FIRMWARE_CTRL, and
 // another FADT's FIRMWARE_CTRL and X_FIRMWARE_CTRL; 0 where none.

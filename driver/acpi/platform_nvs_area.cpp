@@ -1,8 +1,8 @@
 // Allocation of the platform NVS area and its publication in "GNVS_PTR".
 #include "acpi/platform_nvs_area.h"
 
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 static UINT8* mPlatformNvsArea;
 

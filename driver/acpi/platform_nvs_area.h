@@ -4,7 +4,7 @@
 // multi-byte fields little-endian; every byte not named here stays zero.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 constexpr UINTN PLATFORM_NVS_AREA_SIZE = 0x1000;
 

@@ -1,12 +1,12 @@
 // The serial field of a disk's IDENTIFY data, read from the device record that the firmware
 // core's SATA and IDE drivers keep behind their disk information instance.
 #include "boottasks/system_config.h"
-#include "core/platform/efi_device_path.h"
-#include "core/platform/efi_disk_info.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "lib/device_path_text.h"
 #include "lib/memory.h"
+#include "platform/efi_device_path.h"
+#include "platform/efi_disk_info.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The codes that the "FeatureByteFlag" mask gives for EC bytes 0xEA and 0xEB.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 constexpr INT32 FEATURE_CODE_NONE = -1;
 

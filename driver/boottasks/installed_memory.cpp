@@ -1,9 +1,9 @@
 // Installed memory: the Size words of the Memory Device structures (type 17) that the first
 // Physical Memory Array (type 16) counts, in megabytes, summed in 16 bits.
 #include "boottasks/module_detection.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/efi_protocols.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_guids.h"
+#include "platform/efi_protocols.h"
+#include "platform/firmware.h"
 
 namespace {
 

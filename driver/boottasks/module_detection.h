@@ -3,7 +3,7 @@
 // its cache.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 struct WLAN_PCI_IDS {
   UINT16 VendorId;

@@ -4,10 +4,10 @@
 #include "boottasks/module_detection.h"
 #include "boottasks/nvs_fields.h"
 #include "boottasks/ready_to_boot_hooks.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "hw/cmos.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 #include "productdata/product_data.h"
 #include "setup/standard_defaults.h"
 

@@ -2,7 +2,7 @@
 // hardware-identity variables, and the EC and chipset programming.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 EFI_STATUS UpdateOemDeviceStatus(VOID* Event, VOID* Context);
 EFI_STATUS UpdateSystemConfigVariables(VOID* Event, VOID* Context);

@@ -1,9 +1,9 @@
 // GetSmbiosStringByNumber: the n-th string of the first structure of a type, or one of three
 // formatted-area fields by selector. The walk stays inside the copy of the structure.
 #include "boottasks/system_config.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/efi_protocols.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_guids.h"
+#include "platform/efi_protocols.h"
+#include "platform/firmware.h"
 
 namespace {
 

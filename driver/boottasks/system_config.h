@@ -2,7 +2,7 @@
 // ready-to-boot and compared with the record another firmware component stored.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 constexpr UINTN SYSTEM_CONFIG_SERIAL_SIZE = 20;
 constexpr UINTN SYSTEM_CONFIG_STRING_SIZE = 40;

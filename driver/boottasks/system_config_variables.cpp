@@ -3,10 +3,10 @@
 // CMOS marker, clears either the flag bytes of "OptVar" or the marker.
 #include "boottasks/ready_to_boot_hooks.h"
 #include "boottasks/system_config.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "hw/cmos.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // of them gives the kind's idVendor and idProduct.
 #include "boottasks/module_detection.h"
 #include "boottasks/module_detection_state.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/efi_usb_io.h"
-#include "core/platform/firmware.h"
 #include "lib/device_path_text.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/efi_usb_io.h"
+#include "platform/firmware.h"
 
 MODULE_DETECTION_STATE gModuleDetection = {
     {0, 0, 0, 0},

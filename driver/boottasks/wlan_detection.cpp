@@ -3,8 +3,8 @@
 // combo cards that the table below knows.
 #include "boottasks/module_detection.h"
 #include "boottasks/module_detection_state.h"
-#include "core/platform/arch.h"
 #include "lib/memory.h"
+#include "platform/arch.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/driver_services.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 EFI_STATUS RegisterProtocolCallback(const EFI_GUID* Protocol, EFI_EVENT_NOTIFY NotifyFunction,
                                     VOID* NotifyContext, EFI_EVENT* Event, VOID** Registration) {

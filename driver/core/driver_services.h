@@ -1,7 +1,7 @@
 // Small routines the subsystems use to arm callbacks, allocate pool and read variables.
 #pragma once
 
-#include "core/platform/efi_tables.h"
+#include "platform/efi_tables.h"
 
 EFI_STATUS RegisterProtocolCallback(const EFI_GUID* Protocol, EFI_EVENT_NOTIFY NotifyFunction,
                                     VOID* NotifyContext, EFI_EVENT* Event, VOID** Registration);

@@ -1,7 +1,7 @@
 // Hook lists: constant, null-terminated arrays of operations run in order at one moment.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 typedef EFI_STATUS (*HOOK_FUNCTION)(VOID* Argument1, VOID* Argument2);
 typedef const HOOK_FUNCTION HookList[];

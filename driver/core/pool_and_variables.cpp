@@ -1,5 +1,5 @@
 #include "core/driver_services.h"
-#include "core/platform/firmware.h"
+#include "platform/firmware.h"
 
 VOID* AllocateBootPool(UINTN Size) {
   VOID* Buffer = nullptr;

@@ -1,7 +1,7 @@
 // Smart-battery identification read through the EC, and the record kept in "VarBatInfo".
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 #pragma pack(push, 1)
 struct BATTERY_INFO_RECORD {

@@ -2,7 +2,7 @@
 // pin. The value is read afresh for every question.
 #include "hw/board_straps.h"
 
-#include "core/platform/arch.h"
+#include "platform/arch.h"
 
 namespace {
 

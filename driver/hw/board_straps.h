@@ -1,7 +1,7 @@
 // The eight board-strap pins that tell the board variants apart.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 UINT8 ReadBoardStraps(VOID);
 BOOLEAN IsBoardStrapBit0Clear(VOID);

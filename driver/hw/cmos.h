@@ -1,7 +1,7 @@
 // CMOS RAM behind its two index/data port pairs.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 UINT8 CmosRead(UINT8 Index);
 VOID CmosWrite(UINT8 Index, UINT8 Value);

@@ -1,7 +1,8 @@
-// The embedded controller mailbox, the PM-timer delay and the clock transfer into the EC.
+// The embedded controller mailbox: commands, and reads and writes of EC RAM bytes, through the
+// EC's command/status and data ports.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 enum EC_PHASE_KIND : UINT8 {
   EcPhaseCommand = 1,
@@ -28,8 +29,3 @@ UINT8 EcReadByte(UINT8 Offset);
 // nothing is written (a byte built from a failed read would clear bits it was not meant to
 // touch), and the read's status is returned.
 EFI_STATUS EcModifyByte(UINT8 Offset, UINT8 ClearMask, UINT8 SetMask);
-EFI_STATUS PmTimerDelay(UINT64 Microseconds);
-EFI_STATUS SyncRtcTimeToEc(VOID);
-
-// (Value >> 4) * 10 + (Value & 0x0F), in 8 bits; the nibbles are not checked.
-UINT8 BcdToBinary(UINT8 Value);

@@ -2,8 +2,8 @@
 // that crosses the command or data port.
 #include "hw/ec.h"
 
-#include "core/platform/arch.h"
 #include "hw/port_io.h"
+#include "platform/arch.h"
 
 namespace {
 

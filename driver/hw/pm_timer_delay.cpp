@@ -1,8 +1,9 @@
 // Busy-wait delay on the ACPI PM timer (3.579545 MHz), or on port 0x80 reads when the chipset
 // reports no timer port.
-#include "core/platform/arch.h"
-#include "hw/ec.h"
+#include "hw/pm_timer.h"
+
 #include "hw/port_io.h"
+#include "platform/arch.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Single port accesses, passed straight to the architecture seam.
 #include "hw/port_io.h"
 
-#include "core/platform/arch.h"
+#include "platform/arch.h"
 
 UINT8 IoRead8(UINT16 Port) {
   return ArchIoRead8(Port);

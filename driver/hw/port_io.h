@@ -1,7 +1,7 @@
 // Single accesses of x86 I/O ports.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 UINT8 IoRead8(UINT16 Port);
 UINT8 IoWrite8(UINT16 Port, UINT8 Value);

@@ -1,7 +1,11 @@
 // Hands the real-time clock's time to the EC in two transfers: hours and minutes, then day of
 // week and seconds, each pair through EC bytes 0xD4/0xD5 and a command in 0xDA.
+#include "hw/rtc_sync.h"
+
+#include "hw/bcd.h"
 #include "hw/cmos.h"
 #include "hw/ec.h"
+#include "hw/pm_timer.h"
 
 namespace {
 
@@ -36,10 +40,6 @@ VOID SendTransfer(const RTC_TRANSFER& Transfer) {
 }
 
 }  // namespace
-
-UINT8 BcdToBinary(UINT8 Value) {
-  return static_cast<UINT8>((Value >> 4) * 10 + (Value & 0x0F));
-}
 
 // The clock's data mode and update-in-progress flag are not consulted; the registers are taken
 // as BCD. The EC's answers to the writes are not looked at.

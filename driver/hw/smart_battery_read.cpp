@@ -2,6 +2,7 @@
 // clears it when the answer is in its data window at 0x04..0x23, with a block's length at 0x24.
 #include "hw/battery.h"
 #include "hw/ec.h"
+#include "hw/pm_timer.h"
 
 namespace {
 

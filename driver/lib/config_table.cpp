@@ -1,6 +1,6 @@
 // Lookup of the system table's configuration tables by vendor GUID.
-#include "core/platform/firmware.h"
 #include "lib/hob.h"
+#include "platform/firmware.h"
 
 VOID* LookupConfigurationTable(const EFI_SYSTEM_TABLE* SystemTable, const EFI_GUID* Guid) {
   if (SystemTable == nullptr || Guid == nullptr || SystemTable->ConfigurationTable == nullptr) {

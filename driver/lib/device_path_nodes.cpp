@@ -3,9 +3,9 @@
 // Each known node reads its fields at fixed offsets; a node whose length field is shorter than
 // the last byte its text shows is rendered in the generic form instead, so no renderer reads
 // past the node it was given.
-#include "core/platform/efi_base.h"
 #include "lib/device_path_text.h"
 #include "lib/print.h"
+#include "platform/efi_base.h"
 
 namespace {
 

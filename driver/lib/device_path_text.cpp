@@ -1,8 +1,8 @@
 // DevicePathToAsciiText: the walk over a device path's nodes and the result buffer.
 #include "lib/device_path_text.h"
 
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/firmware.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // for recognising a device by where it sits ("Acpi(a0341d0, 0)\PCI(12|0)\USB(3,0)\").
 #pragma once
 
-#include "core/platform/efi_device_path.h"
+#include "platform/efi_device_path.h"
 
 // The longest text one node renders to ("VenMedia(" + GUID + ")\" is 47 characters).
 constexpr UINTN DEVICE_PATH_NODE_TEXT_SIZE = 64;

@@ -1,7 +1,7 @@
 // Configuration-table and HOB-list lookup.
 #pragma once
 
-#include "core/platform/efi_tables.h"
+#include "platform/efi_tables.h"
 
 constexpr UINT16 EFI_HOB_TYPE_HANDOFF = 0x0001;
 constexpr UINT16 EFI_HOB_TYPE_GUID_EXTENSION = 0x0004;

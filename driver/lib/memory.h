@@ -1,7 +1,7 @@
 // Byte, string and arithmetic routines used in place of a C library.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 VOID CopyMemory(VOID* Destination, const VOID* Source, UINTN Length);
 VOID FillMemory(VOID* Buffer, UINTN Length, UINT8 Value);

@@ -3,7 +3,7 @@
 // these functions stand in for.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 typedef UINT64 __attribute__((may_alias, aligned(1))) UNALIGNED_UINT64;
 typedef UINT32 __attribute__((may_alias, aligned(1))) UNALIGNED_UINT32;

@@ -3,7 +3,7 @@
 
 #include <stdarg.h>
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 // Size 0 means no limit. Returns the characters written without the zero byte, or all ones
 // (-1) when Buffer or Format is null.

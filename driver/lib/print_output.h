@@ -2,7 +2,7 @@
 // the zero byte, and the writers the directives use.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 struct PRINT_OUTPUT {
   CHAR8* Buffer;

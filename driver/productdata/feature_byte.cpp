@@ -1,17 +1,14 @@
 // Which generation the product data is, and the two feature queries that newer data answers.
 #include "productdata/feature_byte.h"
 
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 #include "productdata/product_data.h"
 
 namespace {
 
-constexpr ProductDataFieldId kGenerationField = 26;
 constexpr CHAR8 kFirstNewerGeneration[3] = {'1', '3', '0'};
-constexpr UINT32 kBuildIdOffset = 0x023;
-constexpr UINT32 kBuildIdMaximum = 21;
 constexpr UINT64 kFirmwareCharacteristicsBit = 1ULL << 21;
 constexpr UINTN kLocalizationMarkerSpan = 5;  // "#D" and the three code characters
 
@@ -19,7 +16,7 @@ constexpr UINTN kLocalizationMarkerSpan = 5;  // "#D" and the three code charact
 VOID FindBuildIdLocalization(UINT8* Destination) {
   UINT8 Text[256];
   SetMemory(Text, 0, sizeof(Text));
-  ReadProductDataString(kBuildIdOffset, Text, kBuildIdMaximum);
+  ReadProductDataString(PRODUCT_DATA_BUILD_ID.Offset, Text, PRODUCT_DATA_BUILD_ID.Maximum);
   UINTN Length = AsciiStrLen(reinterpret_cast<const CHAR8*>(Text));
   for (UINTN Index = 0; Index + kLocalizationMarkerSpan <= Length; ++Index) {
     if (Text[Index] == '#' && Text[Index + 1] == 'D') {
@@ -45,7 +42,7 @@ UINT64 ReadFeatureByteMask(VOID) {
 // both count as older data.
 BOOLEAN HasFeatureByteData(VOID) {
   UINT8 Field[3] = {0, 0, 0};
-  ReadProductDataField(kGenerationField, Field);
+  ReadProductDataField(PRODUCT_DATA_GENERATION, Field);
   for (UINT32 Index = 0; Index < sizeof(Field); ++Index) {
     INT8 Stored = (INT8)Field[Index];
     INT8 Reference = (INT8)kFirstNewerGeneration[Index];

@@ -1,7 +1,7 @@
 // Product-data generation, localization code and feature-bit queries.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 BOOLEAN HasFeatureByteData(VOID);
 // The 64-bit mask another firmware component leaves in "FeatureByteFlag"; 0 when it cannot be

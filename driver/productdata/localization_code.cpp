@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr ProductDataFieldId kSkuField = 4;
-constexpr ProductDataFieldId kDefaultLocalizationField = 5;
 constexpr UINTN kSkuLength = 14;
 constexpr UINTN kLongFirstWord = 8;
 
@@ -53,8 +51,8 @@ VOID ReadLocalizationCode(UINT8* Code) {
   }
   UINT8 Sku[16];
   SetMemory(Sku, 0, sizeof(Sku));
-  ReadProductDataField(kDefaultLocalizationField, Code);
-  ReadProductDataField(kSkuField, Sku);
+  ReadProductDataField(PRODUCT_DATA_LOCALIZATION_CODE, Code);
+  ReadProductDataField(PRODUCT_DATA_SKU_NUMBER, Sku);
   SelectSkuLocalizationCode(Sku, kSkuLength, Code);
 }
 

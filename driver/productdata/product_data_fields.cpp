@@ -1,6 +1,6 @@
 // The product-data field table: each identifier names a place in one of the flash blocks and
 // how its bytes are rendered as text.
-#include "core/platform/arch.h"
+#include "platform/arch.h"
 #include "productdata/product_data.h"
 #include "productdata/product_data_flash.h"
 #include "productdata/version_text.h"

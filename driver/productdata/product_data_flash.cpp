@@ -1,6 +1,6 @@
 #include "productdata/product_data_flash.h"
 
-#include "core/platform/arch.h"
+#include "platform/arch.h"
 #include "productdata/product_data.h"
 
 static constexpr CHAR8 kHexDigits[] = "0123456789ABCDEF";

@@ -2,7 +2,7 @@
 // nothing is cached, so a reprogrammed or failing flash is seen as it is.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 UINT8 ReadFirstBlockByte(UINT32 Offset);
 UINT8 ReadSecondBlockByte(UINT32 Offset);

@@ -2,7 +2,7 @@
 // characteristics digit (field 19) that it shares.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 constexpr UINT32 VERSION_TEXT_LENGTH = 25;
 

@@ -1,9 +1,9 @@
 // A CMOS failure seen by an earlier phase: published as "CMOSErrorFlag", and answered by putting
 // the language, the boot-menu time-out and the setup engine's state back to their defaults.
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "lib/hob.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 #include "productdata/feature_byte.h"
 #include "setup/setup_hooks.h"
 

@@ -2,7 +2,7 @@
 // is passed on to the EC.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 constexpr UINT8 CMOS_REQUEST_STATE = 0xD5;
 constexpr UINT8 CMOS_REQUEST_KIND = 0xD6;

@@ -1,10 +1,10 @@
 // The CMOS request: while the EC flags it active, a new request is applied to "Setup" and its
 // state moved to the applied form; once the flag drops, an applied request is withdrawn and the
 // state goes idle.
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "hw/cmos.h"
 #include "hw/ec.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 #include "setup/cmos_request.h"
 #include "setup/setup_hooks.h"
 #include "setup/setup_variable.h"

@@ -1,8 +1,8 @@
 // "Setup" byte 88 passed to the EC as bit 2 of EC byte 0x44, inverted: the option set clears it.
 #include "core/driver_services.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "hw/ec.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 #include "setup/cmos_request.h"
 #include "setup/setup_hooks.h"
 #include "setup/setup_variable.h"

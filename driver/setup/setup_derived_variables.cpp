@@ -1,8 +1,8 @@
 // Options of "Setup" turned into what other firmware components read: the network stack
 // switches in "NetworkStackVar" and the setup marker protocol.
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 #include "setup/setup_hooks.h"
 #include "setup/setup_variable.h"
 

@@ -1,7 +1,7 @@
 // Start-up hooks of the setup and CMOS policy.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 EFI_STATUS SetCmosErrorFlag(VOID* ImageHandle, VOID* SystemTable);
 EFI_STATUS ApplyCmosErrorDefaults(VOID* ImageHandle, VOID* SystemTable);

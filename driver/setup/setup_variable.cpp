@@ -1,8 +1,8 @@
 #include "setup/setup_variable.h"
 
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 const CHAR16 kSetupVariableName[] = u"Setup";
 

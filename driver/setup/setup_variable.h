@@ -2,7 +2,7 @@
 // says whether the bytes a step needs were really read.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 constexpr UINTN SETUP_VARIABLE_SIZE = 415;
 constexpr UINT32 SETUP_VARIABLE_ATTRIBUTES =

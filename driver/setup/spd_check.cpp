@@ -3,10 +3,10 @@
 #include "setup/spd_check.h"
 
 #include "core/driver_services.h"
-#include "core/platform/arch.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "hw/ec.h"
+#include "platform/arch.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 #include "setup/setup_hooks.h"
 
 namespace {

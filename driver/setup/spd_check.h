@@ -2,7 +2,7 @@
 // 63 must be the 8-bit sum of bytes 0 to 62; a mismatch stops the boot.
 #pragma once
 
-#include "core/platform/efi_smbus.h"
+#include "platform/efi_smbus.h"
 
 constexpr UINT8 SPD_MODULE_ADDRESS = 0x50;
 constexpr UINT8 EC_FATAL_ERROR_CODE = 0x6A;

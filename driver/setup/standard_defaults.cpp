@@ -8,9 +8,9 @@
 #include "setup/standard_defaults.h"
 
 #include "core/driver_services.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 #include "setup/setup_variable.h"
 
 namespace {

@@ -2,6 +2,6 @@
 // "StdDefaults" store, at every ready-to-boot.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 VOID PublishStandardDefaults(VOID);

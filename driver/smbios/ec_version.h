@@ -1,7 +1,7 @@
 // The EC firmware version, read from EC RAM as the four characters of "MM.mm".
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 VOID ReadEcVersionText(CHAR16* Destination);  // at least 6 characters
 UINT8 GetEcVersionMajor(VOID);

@@ -3,7 +3,7 @@
 // edited, and an edit that would leave it malformed is refused and nothing is written.
 #pragma once
 
-#include "core/platform/efi_protocols.h"
+#include "platform/efi_protocols.h"
 
 enum SMBIOS_UPDATE_MODE : UINT64 {
   SmbiosUpdateString = 1,     // target: offset of a string-number field

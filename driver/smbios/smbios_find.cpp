@@ -1,5 +1,5 @@
 // Finding the first structure of a type, and reading one of its fields or strings.
-#include "core/platform/firmware.h"
+#include "platform/firmware.h"
 #include "smbios/smbios_editor.h"
 #include "smbios/smbios_structure.h"
 

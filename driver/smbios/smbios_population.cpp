@@ -1,20 +1,24 @@
 // The machine's identity written into the SMBIOS structures: one constant table of writes, in
 // the order they are made, walked by one loop. Values that need more than a product-data field
-// come from small value operations over the state of the current run.
+// come from small value operations over the state of the current run; the two values that one
+// row leaves for later rows (the EC release, the battery record) are members of that state, and
+// compile-time checks below hold the table to the order they need.
 #include "smbios/smbios_population.h"
 
-#include "boottasks/legacy/legacy_id_area.h"
 #include "core/driver_services.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
+#include "core/firmware_id_strings.h"
 #include "hw/battery.h"
 #include "hw/board_straps.h"
+#include "legacy/legacy_id_area.h"
 #include "lib/memory.h"
 #include "lib/print.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 #include "productdata/feature_byte.h"
 #include "productdata/product_data.h"
 #include "smbios/ec_version.h"
 #include "smbios/smbios_editor.h"
+#include "smbios/smbios_layout.h"
 
 namespace {
 
@@ -25,8 +29,6 @@ constexpr UINT8 OEM_PIECES_MAXIMUM = 8;
 constexpr UINTN BATTERY_BUFFER_SIZE = 1024;
 constexpr CHAR8 OEM_ID_STRING_QOR[33] = "7E51_8142QD G=N L=CON B=QV S=QOR";
 constexpr CHAR16 BATTERY_VARIABLE[] = u"VarBatInfo";
-// Field 5: the localization code that older product data falls back on.
-constexpr ProductDataFieldId LOCALIZATION_FIELD = 5;
 constexpr UINT32 BATTERY_VARIABLE_ATTRIBUTES =
     EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
 
@@ -35,6 +37,8 @@ struct POPULATION_STATE {
   SMBIOS_ACCESS_PROTOCOL* Smbios;
   UINT8 Field[FIELD_BUFFER_SIZE];
   UINT8 Value[2];
+  // The EC release, read by the EC release rows and formatted by the baseboard version row
+  // after them.
   UINT8 EcMajor;
   UINT8 EcMinor;
   CHAR8 BoardVersion[20];
@@ -43,6 +47,8 @@ struct POPULATION_STATE {
   CHAR8 BoardId[5];
   CHAR8 OemText[OEM_TEXT_SIZE];
   CHAR8 Piece[OEM_PIECE_LENGTH + 1];
+  // The battery record, brought up to date before the first battery row (RowAfterBatteryUpdate)
+  // and read by every battery row.
   UINT8 Record[BATTERY_BUFFER_SIZE];
   CHAR8 BatteryText[40];
 };
@@ -99,6 +105,16 @@ VOID AppendText(CHAR8* Buffer, UINTN Size, const CHAR8* Text) {
   Buffer[End] = 0;
 }
 
+// Reads the product-data text behind the zero-terminated text in OemText, a buffer that holds
+// every text the OEM text is made of at its longest.
+VOID AppendProductDataText(CHAR8* OemText, const PRODUCT_DATA_TEXT& Text) {
+  ReadProductDataString(Text.Offset, reinterpret_cast<UINT8*>(OemText + AsciiStrLen(OemText)),
+                        Text.Maximum);
+}
+static_assert(OEM_TEXT_SIZE > sizeof("FBYTE#;BUILDID#;") + PRODUCT_DATA_FEATURE_BYTE_TEXT.Maximum +
+                                  PRODUCT_DATA_BUILD_ID.Maximum,
+              "the OEM text holds its pieces at their longest");
+
 BOOLEAN NoFeatureByteData(VOID) {
   return !HasFeatureByteData();
 }
@@ -107,10 +123,10 @@ const VOID* ManufacturerText(POPULATION_STATE*) {
   return "QV";
 }
 const VOID* BiosMajorRelease(POPULATION_STATE* S) {
-  return ByteValue(S, HexTextToByte("F"));
+  return ByteValue(S, FIRMWARE_MAJOR_RELEASE);
 }
 const VOID* BiosMinorRelease(POPULATION_STATE* S) {
-  return ByteValue(S, HexTextToByte("46"));
+  return ByteValue(S, FIRMWARE_MINOR_RELEASE);
 }
 
 const VOID* EcMajorRelease(POPULATION_STATE* S) {
@@ -133,19 +149,20 @@ const VOID* CharacteristicsByte4(POPULATION_STATE* S) {
 }
 
 const VOID* CharacteristicsByte6(POPULATION_STATE* S) {
-  UINT8 Bits = HexTextToByte(reinterpret_cast<const CHAR8*>(ReadField(S, 19)));
+  UINT8 Bits = HexTextToByte(
+      reinterpret_cast<const CHAR8*>(ReadField(S, PRODUCT_DATA_FIRMWARE_FEATURE_BITS)));
   return ByteValue(S, static_cast<UINT8>(0x30 | (Bits & 7)));
 }
 
 const VOID* CharacteristicsByte7(POPULATION_STATE* S) {
-  ReadField(S, FEATURE_QUERY_FIRMWARE_CHARACTERISTICS);
+  ReadField(S, PRODUCT_DATA_FIRMWARE_CHARACTERISTICS);
   QueryFeatureByte(FEATURE_QUERY_FIRMWARE_CHARACTERISTICS, S->Field);
   return ByteValue(S, HexTextToByte(reinterpret_cast<const CHAR8*>(S->Field)));
 }
 
-// Field 3 holds the UUID as 32 hexadecimal digits in stored byte order.
+// The UUID field's 32 hexadecimal digits back into 16 bytes, in stored byte order.
 const VOID* UuidBytes(POPULATION_STATE* S) {
-  ReadField(S, 3);
+  ReadField(S, PRODUCT_DATA_UUID);
   for (UINTN Index = 0; Index < sizeof(S->Uuid); Index++) {
     CHAR8 Pair[3] = {static_cast<CHAR8>(S->Field[2 * Index]),
                      static_cast<CHAR8>(S->Field[2 * Index + 1]), 0};
@@ -166,16 +183,19 @@ const VOID* BoardIdText(POPULATION_STATE* S) {
 }
 
 const VOID* EnclosureOemByte0(POPULATION_STATE* S) {
-  return ByteValue(S, HexTextToByte(reinterpret_cast<const CHAR8*>(ReadField(S, 20))));
+  return ByteValue(
+      S,
+      HexTextToByte(reinterpret_cast<const CHAR8*>(ReadField(S, PRODUCT_DATA_ENCLOSURE_OEM_BYTE))));
 }
 
-// The character code of field 21's one hexadecimal character, not its digit value.
+// The character code of the field's one hexadecimal character, not its digit value.
 const VOID* EnclosureOemByte1(POPULATION_STATE* S) {
-  return ByteValue(S, static_cast<UINT8>(ReadField(S, 21)[0] & 7));
+  return ByteValue(S, static_cast<UINT8>(ReadField(S, PRODUCT_DATA_ENCLOSURE_OEM_BITS)[0] & 7));
 }
 
 const VOID* VersionOemString(POPULATION_STATE* S) {
-  const CHAR8* Version = static_cast<const CHAR8*>(GetSmbiosFieldPointer(S->Smbios, 1, 0x06, 1));
+  const CHAR8* Version = static_cast<const CHAR8*>(
+      GetSmbiosFieldPointer(S->Smbios, SMBIOS_TYPE_SYSTEM_INFORMATION, SMBIOS_SYSTEM_VERSION, 1));
   CHAR8* Text = reinterpret_cast<CHAR8*>(S->Field);
   SetMemory(S->Field, 0, sizeof(S->Field));
   AppendText(Text, sizeof(S->Field), "CNB1 ");
@@ -187,9 +207,10 @@ const VOID* VersionOemString(POPULATION_STATE* S) {
 const VOID* LocalizationOemString(POPULATION_STATE* S) {
   UINT8 Code[LOCALIZATION_CODE_LENGTH + 1];
   SetMemory(Code, 0, sizeof(Code));
-  ReadProductDataField(LOCALIZATION_FIELD, Code);
+  ReadProductDataField(PRODUCT_DATA_LOCALIZATION_CODE, Code);
   Code[LOCALIZATION_CODE_LENGTH] = 0;
-  const UINT8* Sku = static_cast<const UINT8*>(GetSmbiosFieldPointer(S->Smbios, 1, 0x19, 1));
+  const UINT8* Sku = static_cast<const UINT8*>(GetSmbiosFieldPointer(
+      S->Smbios, SMBIOS_TYPE_SYSTEM_INFORMATION, SMBIOS_SYSTEM_SKU_NUMBER, 1));
   if (Sku != nullptr) {
     SelectSkuLocalizationCode(Sku, AsciiStrLen(reinterpret_cast<const CHAR8*>(Sku)), Code);
   }
@@ -208,9 +229,9 @@ const VOID* AbsOemString(POPULATION_STATE*) {
 const VOID* OemText(POPULATION_STATE* S) {
   SetMemory(S->OemText, 0, sizeof(S->OemText));
   AppendText(S->OemText, sizeof(S->OemText), "FBYTE#");
-  ReadProductDataString(0x038, reinterpret_cast<UINT8*>(S->OemText + AsciiStrLen(S->OemText)), 200);
+  AppendProductDataText(S->OemText, PRODUCT_DATA_FEATURE_BYTE_TEXT);
   AppendText(S->OemText, sizeof(S->OemText), ";BUILDID#");
-  ReadProductDataString(0x023, reinterpret_cast<UINT8*>(S->OemText + AsciiStrLen(S->OemText)), 21);
+  AppendProductDataText(S->OemText, PRODUCT_DATA_BUILD_ID);
   AppendText(S->OemText, sizeof(S->OemText), ";");
   return S->OemText;
 }
@@ -273,54 +294,99 @@ constexpr UINT8 kWord = SmbiosUpdateWord;
 constexpr UINT8 k16Bytes = SmbiosUpdate16Bytes;
 constexpr UINT8 kOem = SmbiosUpdateOemString;
 
+// OEM string numbers of type 11 that the rows write.
+constexpr UINT8 kOemLocalizationString = 2;
+constexpr UINT8 kOemAbsString = 3;
+constexpr UINT8 kOemVersionString = 4;
+constexpr UINT8 kOemTextFirstString = 4;  // and as many after it as the text needs
+
+constexpr UINT8 kFirmware = SMBIOS_TYPE_FIRMWARE_INFORMATION;
+constexpr UINT8 kSystem = SMBIOS_TYPE_SYSTEM_INFORMATION;
+constexpr UINT8 kBaseboard = SMBIOS_TYPE_BASEBOARD_INFORMATION;
+constexpr UINT8 kEnclosure = SMBIOS_TYPE_SYSTEM_ENCLOSURE;
+constexpr UINT8 kOemStrings = SMBIOS_TYPE_OEM_STRINGS;
+constexpr UINT8 kBattery = SMBIOS_TYPE_PORTABLE_BATTERY;
+constexpr UINT8 kCharacteristics = SMBIOS_FIRMWARE_CHARACTERISTICS;
+
 // clang-format off
 constexpr POPULATION_ROW kRows[] = {
-    // Type Target Mode     Condition            Value                 Field Flags
-    {1,  0x04, kString,  IsBoardStrapBit4Set, ManufacturerText,      0,  0},  // 1
-    {2,  0x04, kString,  IsBoardStrapBit4Set, ManufacturerText,      0,  0},
-    {3,  0x04, kString,  IsBoardStrapBit4Set, ManufacturerText,      0,  0},
-    {0,  0x14, kByte,    nullptr,             BiosMajorRelease,      0,  0},
-    {0,  0x15, kByte,    nullptr,             BiosMinorRelease,      0,  0},  // 5
-    {0,  0x16, kByte,    nullptr,             EcMajorRelease,        0,  0},
-    {0,  0x17, kByte,    nullptr,             EcMinorRelease,        0,  0},
-    {2,  0x06, kString,  nullptr,             BoardVersionText,      0,  0},
-    {0,  0x0E, kByte,    nullptr,             CharacteristicsByte4,  0,  0},
-    {0,  0x10, kByte,    nullptr,             CharacteristicsByte6,  0,  0},  // 10
-    {0,  0x11, kByte,    nullptr,             CharacteristicsByte7,  0,  0},
-    {1,  0x07, kString,  nullptr,             nullptr,               0,  0},
-    {1,  0x05, kString,  nullptr,             nullptr,               1,  0},
-    {1,  0x08, k16Bytes, nullptr,             UuidBytes,             0,  0},
-    {1,  0x19, kString,  nullptr,             nullptr,               4,  0},  // 15
-    {1,  0x06, kString,  NoFeatureByteData,   nullptr,               7,  0},
-    {1,  0x1A, kString,  nullptr,             OemIdText,             0,  0},
-    {2,  0x05, kString,  nullptr,             BoardIdText,           0,  0},
-    {2,  0x07, kString,  nullptr,             nullptr,               33, 0},
-    {3,  0x08, kString,  nullptr,             nullptr,               32, 0},  // 20
-    {3,  0x0D, kByte,    nullptr,             EnclosureOemByte0,     0,  0},
-    {3,  0x0E, kByte,    nullptr,             EnclosureOemByte1,     0,  0},
-    {11, 4,    kOem,     NoFeatureByteData,   VersionOemString,      0,  0},
-    {11, 2,    kOem,     NoFeatureByteData,   LocalizationOemString, 0,  0},
-    {11, 3,    kOem,     NoFeatureByteData,   AbsOemString,          0,  0},  // 25
-    {11, 4,    kOem,     HasFeatureByteData,  OemText,               0,  RowWritesPieces},
-    {22, 0x0C, kWord,    nullptr,             BatteryVoltage,        0,  RowAfterBatteryUpdate},
-    {22, 0x10, kWord,    nullptr,             BatterySerial,         0,  0},
-    {22, 0x12, kWord,    nullptr,             BatteryDate,           0,  0},
-    {22, 0x05, kString,  nullptr,             BatteryManufacturer,   0,  0},  // 30
-    {22, 0x06, kString,  nullptr,             NoString,              0,  0},
-    {22, 0x07, kString,  nullptr,             NoString,              0,  0},
-    {22, 0x08, kString,  nullptr,             BatteryDeviceName,     0,  0},
-    {22, 0x09, kByte,    nullptr,             ChemistryUnknown,      0,  0},
-    {22, 0x14, kString,  nullptr,             BatteryChemistryText,  0,  0},  // 35
-    {22, 0x0E, kString,  nullptr,             BatteryVersionText,    0,  0},
-    {22, 0x0A, kWord,    nullptr,             BatteryCapacity,       0,  0},
-    {22, 0x15, kByte,    nullptr,             CapacityMultiplier,    0,  0},
-    {22, 0x16, kByte,    nullptr,             BatteryOemByte0,       0,  0},
-    {22, 0x17, kByte,    nullptr,             BatteryOemByte1,       0,  0},  // 40
-    {22, 0x18, kByte,    nullptr,             BatteryOemByte2,       0,  0},
-    {22, 0x19, kByte,    nullptr,             ZeroByte,              0,  0},
+    // Type      Target                                     Mode      Condition            Value                  Field                                 Flags
+    {kSystem,    SMBIOS_SYSTEM_MANUFACTURER,                kString,  IsBoardStrapBit4Set, ManufacturerText,      0,                                    0},
+    {kBaseboard, SMBIOS_BASEBOARD_MANUFACTURER,             kString,  IsBoardStrapBit4Set, ManufacturerText,      0,                                    0},
+    {kEnclosure, SMBIOS_ENCLOSURE_MANUFACTURER,             kString,  IsBoardStrapBit4Set, ManufacturerText,      0,                                    0},
+    {kFirmware,  SMBIOS_FIRMWARE_MAJOR_RELEASE,             kByte,    nullptr,             BiosMajorRelease,      0,                                    0},
+    {kFirmware,  SMBIOS_FIRMWARE_MINOR_RELEASE,             kByte,    nullptr,             BiosMinorRelease,      0,                                    0},
+    {kFirmware,  SMBIOS_FIRMWARE_EC_MAJOR_RELEASE,          kByte,    nullptr,             EcMajorRelease,        0,                                    0},
+    {kFirmware,  SMBIOS_FIRMWARE_EC_MINOR_RELEASE,          kByte,    nullptr,             EcMinorRelease,        0,                                    0},
+    {kBaseboard, SMBIOS_BASEBOARD_VERSION,                  kString,  nullptr,             BoardVersionText,      0,                                    0},
+    {kFirmware,  kCharacteristics + 4,                      kByte,    nullptr,             CharacteristicsByte4,  0,                                    0},
+    {kFirmware,  kCharacteristics + 6,                      kByte,    nullptr,             CharacteristicsByte6,  0,                                    0},
+    {kFirmware,  kCharacteristics + 7,                      kByte,    nullptr,             CharacteristicsByte7,  0,                                    0},
+    {kSystem,    SMBIOS_SYSTEM_SERIAL_NUMBER,               kString,  nullptr,             nullptr,               PRODUCT_DATA_SERIAL_NUMBER,           0},
+    {kSystem,    SMBIOS_SYSTEM_PRODUCT_NAME,                kString,  nullptr,             nullptr,               PRODUCT_DATA_PRODUCT_NAME,            0},
+    {kSystem,    SMBIOS_SYSTEM_UUID,                        k16Bytes, nullptr,             UuidBytes,             0,                                    0},
+    {kSystem,    SMBIOS_SYSTEM_SKU_NUMBER,                  kString,  nullptr,             nullptr,               PRODUCT_DATA_SKU_NUMBER,              0},
+    {kSystem,    SMBIOS_SYSTEM_VERSION,                     kString,  NoFeatureByteData,   nullptr,               PRODUCT_DATA_VERSION_TEXT,            0},
+    {kSystem,    SMBIOS_SYSTEM_FAMILY,                      kString,  nullptr,             OemIdText,             0,                                    0},
+    {kBaseboard, SMBIOS_BASEBOARD_PRODUCT,                  kString,  nullptr,             BoardIdText,           0,                                    0},
+    {kBaseboard, SMBIOS_BASEBOARD_SERIAL_NUMBER,            kString,  nullptr,             nullptr,               PRODUCT_DATA_BASEBOARD_SERIAL_NUMBER, 0},
+    {kEnclosure, SMBIOS_ENCLOSURE_ASSET_TAG,                kString,  nullptr,             nullptr,               PRODUCT_DATA_ASSET_TAG,               0},
+    {kEnclosure, SMBIOS_ENCLOSURE_OEM_DEFINED,              kByte,    nullptr,             EnclosureOemByte0,     0,                                    0},
+    {kEnclosure, SMBIOS_ENCLOSURE_OEM_DEFINED + 1,          kByte,    nullptr,             EnclosureOemByte1,     0,                                    0},
+    {kOemStrings, kOemVersionString,                        kOem,     NoFeatureByteData,   VersionOemString,      0,                                    0},
+    {kOemStrings, kOemLocalizationString,                   kOem,     NoFeatureByteData,   LocalizationOemString, 0,                                    0},
+    {kOemStrings, kOemAbsString,                            kOem,     NoFeatureByteData,   AbsOemString,          0,                                    0},
+    {kOemStrings, kOemTextFirstString,                      kOem,     HasFeatureByteData,  OemText,               0,                                    RowWritesPieces},
+    {kBattery,   SMBIOS_BATTERY_DESIGN_VOLTAGE,             kWord,    nullptr,             BatteryVoltage,        0,                                    RowAfterBatteryUpdate},
+    {kBattery,   SMBIOS_BATTERY_SBDS_SERIAL_NUMBER,         kWord,    nullptr,             BatterySerial,         0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_SBDS_MANUFACTURE_DATE,      kWord,    nullptr,             BatteryDate,           0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_MANUFACTURER,               kString,  nullptr,             BatteryManufacturer,   0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_MANUFACTURE_DATE,           kString,  nullptr,             NoString,              0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_SERIAL_NUMBER,              kString,  nullptr,             NoString,              0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_DEVICE_NAME,                kString,  nullptr,             BatteryDeviceName,     0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_DEVICE_CHEMISTRY,           kByte,    nullptr,             ChemistryUnknown,      0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_SBDS_DEVICE_CHEMISTRY,      kString,  nullptr,             BatteryChemistryText,  0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_SBDS_VERSION,               kString,  nullptr,             BatteryVersionText,    0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_DESIGN_CAPACITY,            kWord,    nullptr,             BatteryCapacity,       0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_DESIGN_CAPACITY_MULTIPLIER, kByte,    nullptr,             CapacityMultiplier,    0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_OEM_SPECIFIC,               kByte,    nullptr,             BatteryOemByte0,       0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_OEM_SPECIFIC + 1,           kByte,    nullptr,             BatteryOemByte1,       0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_OEM_SPECIFIC + 2,           kByte,    nullptr,             BatteryOemByte2,       0,                                    0},
+    {kBattery,   SMBIOS_BATTERY_OEM_SPECIFIC + 3,           kByte,    nullptr,             ZeroByte,              0,                                    0},
 };
 // clang-format on
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == 42, "42 writes");
+constexpr UINTN kRowCount = sizeof(kRows) / sizeof(kRows[0]);
+
+// The position of the first row with that value operation, type or flag; kRowCount for none.
+constexpr UINTN RowWithValue(ROW_VALUE Value) {
+  UINTN Index = 0;
+  while (Index < kRowCount && kRows[Index].Value != Value) {
+    Index++;
+  }
+  return Index;
+}
+constexpr UINTN FirstRowOfType(UINT8 Type) {
+  UINTN Index = 0;
+  while (Index < kRowCount && kRows[Index].Type != Type) {
+    Index++;
+  }
+  return Index;
+}
+constexpr UINTN FirstRowWithFlag(UINT8 Flag) {
+  UINTN Index = 0;
+  while (Index < kRowCount && (kRows[Index].Flags & Flag) == 0) {
+    Index++;
+  }
+  return Index;
+}
+static_assert(RowWithValue(EcMajorRelease) < RowWithValue(BoardVersionText) &&
+                  RowWithValue(EcMinorRelease) < RowWithValue(BoardVersionText) &&
+                  RowWithValue(BoardVersionText) < kRowCount,
+              "the baseboard version is formatted from the EC release the rows before it read");
+static_assert(FirstRowWithFlag(RowAfterBatteryUpdate) == FirstRowOfType(kBattery) &&
+                  FirstRowOfType(kBattery) < kRowCount,
+              "the battery record is brought up to date before the first battery row reads it");
+static_assert(kRowCount == 42, "42 writes");
 
 // The stored record when it belongs to the present battery; otherwise a record built from the
 // battery, stored again (or the variable deleted when there is no battery).

@@ -1,7 +1,7 @@
 // Filling the firmware core's SMBIOS structures with this machine's identity, once per boot.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 // Start-up hook: arms the legacy-region lock and the SMBIOS update, and runs the update once.
 EFI_STATUS RegisterSmbiosUpdate(VOID* Argument1, VOID* Argument2);

@@ -1,7 +1,7 @@
 // Locating strings inside one SMBIOS structure that MeasureSmbiosStructure has accepted.
 #pragma once
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 // The position and length of string Number (1 = first), counting strings from Start. false when
 // Number is 0, Start lies before the string set or outside the structure, or the structure

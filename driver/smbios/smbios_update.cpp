@@ -1,7 +1,7 @@
 // Changing one field or string of the first structure of a type, on a copy that is written back.
 #include "core/driver_services.h"
-#include "core/platform/firmware.h"
 #include "lib/memory.h"
+#include "platform/firmware.h"
 #include "smbios/smbios_editor.h"
 #include "smbios/smbios_structure.h"
 

@@ -1,6 +1,6 @@
 #include "support/scripted_ports.h"
 
-#include "core/platform/arch.h"
+#include "platform/arch.h"
 
 namespace fuzzing {
 namespace {

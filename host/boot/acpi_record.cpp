@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/platform/acpi_tables.h"
 #include "boot/record_builder.h"
-#include "core/platform/efi_guids.h"
 #include "decode/firmware_id_strings.h"
 #include "decode/nvs_fields.h"
 #include "firmware/firmware.h"
+#include "platform/acpi_tables.h"
+#include "platform/efi_guids.h"
 
 namespace sim {
 namespace {

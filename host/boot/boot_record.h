@@ -12,7 +12,6 @@
 #include "boot/hex_text.h"
 #include "boot/hook_trace.h"
 #include "boot/smbios_update_log.h"
-#include "core/platform/efi_base.h"
 #include "firmware/boot_script.h"
 #include "firmware/smbios_store.h"
 #include "machine/embedded_controller.h"
@@ -21,6 +20,7 @@
 #include "machine/machine.h"
 #include "machine/port_trace.h"
 #include "machine/smart_battery.h"
+#include "platform/efi_base.h"
 
 namespace sim {
 

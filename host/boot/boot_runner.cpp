@@ -6,7 +6,7 @@
 #include "boot/hook_trace.h"
 #include "boot/smbios_update_log.h"
 #include "boot/record_builder.h"
-#include "core/platform/arch.h"
+#include "platform/arch.h"
 #include "firmware/firmware.h"
 #include "machine/machine.h"
 
@@ -114,6 +114,7 @@ BootRecord RunOneBoot(DriverModule& module, const profile::Profile& machine, int
       module, firmware.driver_call_log(),
       [&firmware] { return firmware.event_system().current_tpl(); },
       [&board] { return board.TimeNs(); });
+  trace.CountReads([&board] { return board.port_trace().reads(board.ec_command_port()); });
   SmbiosUpdateLog smbios_updates(module, trace);
   HaltPoint halt;
   board.SetHaltHandler(HaltBoot, &halt);

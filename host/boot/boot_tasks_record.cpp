@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "boot/record_builder.h"
-#include "core/platform/efi_guids.h"
 #include "firmware/firmware.h"
 #include "firmware/guid.h"
 #include "machine/machine.h"
+#include "platform/efi_guids.h"
 
 namespace sim {
 namespace {

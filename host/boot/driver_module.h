@@ -8,7 +8,7 @@
 
 #include "boot/elf_symbols.h"
 #include "boot/observed_symbols.h"
-#include "core/platform/efi_tables.h"
+#include "platform/efi_tables.h"
 
 namespace sim {
 

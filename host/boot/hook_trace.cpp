@@ -62,7 +62,7 @@ size_t HookTrace::Open(TraceRecord record) {
   record.moment_index = moments_.empty() ? 0 : moments_.size() - 1;
   record.sim_start_ns = record.sim_end_ns = SimNow();
   records_.push_back(std::move(record));
-  open_.push_back({records_.size() - 1, HostNowNs()});
+  open_.push_back({records_.size() - 1, HostNowNs(), Reads()});
   return records_.size() - 1;
 }
 
@@ -75,6 +75,7 @@ void HookTrace::Close(size_t record, bool returned) {
     TraceRecord& closed = records_[call.record];
     closed.sim_end_ns = SimNow();
     closed.host_ns = host_now - call.host_start_ns;
+    closed.ec_status_reads = Reads() - call.reads_at_start;
     if (call.record == record) {
       closed.returned = returned;
       return;

@@ -24,11 +24,12 @@ struct TraceRecord {
   int index = 0;     // for hooks: 1-based index in that list
   uint64_t tpl = 0;  // task priority level the call ran at
   int depth = 0;     // calls of this trace it ran inside (a hook inside its callback: 1)
-  size_t moment_index = 0;    // which of the trace's moments it ran in
-  uint64_t sim_start_ns = 0;  // simulated firmware time at entry
-  uint64_t sim_end_ns = 0;    // and at return (or when the boot ended, for a call that never did)
-  uint64_t host_ns = 0;       // host time from entry to return
-  bool returned = false;      // false: the boot ended (halted) inside it
+  size_t moment_index = 0;       // which of the trace's moments it ran in
+  uint64_t ec_status_reads = 0;  // reads of the EC's status port while it ran (nested calls too)
+  uint64_t sim_start_ns = 0;     // simulated firmware time at entry
+  uint64_t sim_end_ns = 0;  // and at return (or when the boot ended, for a call that never did)
+  uint64_t host_ns = 0;     // host time from entry to return
+  bool returned = false;    // false: the boot ended (halted) inside it
   const void* function = nullptr;  // the function's address in the module
 };
 
@@ -49,6 +50,8 @@ class HookTrace : public DriverCallObserver {
   HookTrace(const HookTrace&) = delete;
   HookTrace& operator=(const HookTrace&) = delete;
 
+  // Counts, for each call, the reads `reads` reports (of the EC's status port) while it ran.
+  void CountReads(std::function<uint64_t()> reads) { reads_ = std::move(reads); }
   void SetMoment(std::string moment);
   const std::string& moment() const { return moment_; }
   // Runs `action` each time `function` of the module returns, before its caller goes on (so
@@ -88,17 +91,20 @@ class HookTrace : public DriverCallObserver {
   struct OpenCall {
     size_t record;
     uint64_t host_start_ns;
+    uint64_t reads_at_start;
   };
   void RecordHook(Frame& runner, Frame& hook);
   size_t Open(TraceRecord record);
   void Close(size_t record, bool returned);
   void PopTo(size_t frame, bool returned);
   uint64_t SimNow() const { return sim_now_ ? sim_now_() : 0; }
+  uint64_t Reads() const { return reads_ ? reads_() : 0; }
 
   const DriverModule& module_;
   DriverCallLog& calls_;
   std::function<uint64_t()> tpl_;
   std::function<uint64_t()> sim_now_;
+  std::function<uint64_t()> reads_;
   std::vector<ListInfo> lists_;
   const void* runner_;  // RunHookList
   std::string moment_;

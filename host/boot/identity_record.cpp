@@ -6,9 +6,9 @@
 
 #include "boot/record_builder.h"
 #include "boot/smbios_update_log.h"
-#include "core/platform/efi_guids.h"
 #include "firmware/firmware.h"
 #include "machine/machine.h"
+#include "platform/efi_guids.h"
 
 namespace sim {
 namespace {

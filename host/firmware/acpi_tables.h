@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/acpi_tables.h"
 #include "firmware/low_arena.h"
+#include "platform/acpi_tables.h"
 #include "profile/profile.h"
 
 namespace sim {

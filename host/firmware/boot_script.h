@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/efi_protocols.h"
+#include "platform/efi_protocols.h"
 
 namespace sim {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/platform/efi_guids.h"
 #include "firmware/device_path_builder.h"
 #include "firmware/protocol_database.h"
+#include "platform/efi_guids.h"
 
 namespace sim {
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/platform/efi_disk_info.h"
-#include "core/platform/efi_usb_io.h"
+#include "platform/efi_disk_info.h"
+#include "platform/efi_usb_io.h"
 #include "profile/profile.h"
 
 namespace sim {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 namespace sim {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/platform/efi_guids.h"
 #include "firmware/guid.h"
+#include "platform/efi_guids.h"
 
 namespace sim {
 

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/platform/efi_base.h"
 #include "firmware/driver_calls.h"
 #include "firmware/faults.h"
+#include "platform/efi_base.h"
 
 namespace sim {
 

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "core/platform/efi_guids.h"
 #include "firmware/guid.h"
 #include "profile/byte_values.h"
 #include "firmware/hob_list.h"
+#include "platform/efi_guids.h"
 
 namespace sim {
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/efi_tables.h"
 #include "firmware/acpi_tables.h"
 #include "firmware/boot_script.h"
 #include "firmware/device_handles.h"
@@ -26,6 +25,7 @@
 #include "firmware/smbios_store.h"
 #include "firmware/smbus_controller.h"
 #include "firmware/variable_store.h"
+#include "platform/efi_tables.h"
 #include "profile/profile.h"
 
 namespace sim {

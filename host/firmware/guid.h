@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 namespace sim {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/platform/efi_protocols.h"
 #include "machine/legacy_segments.h"
+#include "platform/efi_protocols.h"
 #include "profile/profile.h"
 
 namespace sim {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/platform/efi_platform_record.h"
+#include "platform/efi_platform_record.h"
 #include "profile/profile.h"
 
 namespace sim {

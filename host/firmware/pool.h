@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
-#include "core/platform/efi_base.h"
 #include "firmware/faults.h"
 #include "firmware/low_arena.h"
+#include "platform/efi_base.h"
 
 namespace sim {
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/platform/efi_base.h"
 #include "firmware/events.h"
+#include "platform/efi_base.h"
 
 namespace sim {
 

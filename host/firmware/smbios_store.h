@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/platform/efi_protocols.h"
 #include "firmware/pool.h"
+#include "platform/efi_protocols.h"
 
 namespace sim {
 

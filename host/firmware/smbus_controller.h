@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "core/platform/efi_smbus.h"
+#include "platform/efi_smbus.h"
 #include "profile/profile.h"
 
 namespace sim {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 
 namespace sim {
 namespace {

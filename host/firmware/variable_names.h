@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 #include "profile/profile.h"
 
 namespace sim {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/platform/efi_base.h"
 #include "firmware/guid.h"
+#include "platform/efi_base.h"
 #include "profile/profile.h"
 
 namespace sim {

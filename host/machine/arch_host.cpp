@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/platform/arch.h"
 #include "machine/machine.h"
+#include "platform/arch.h"
 
 #define PD_SEAM_EXPORT __attribute__((visibility("default")))
 

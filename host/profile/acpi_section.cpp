@@ -2,7 +2,7 @@
 // data block.
 #include <map>
 
-#include "core/platform/acpi_tables.h"
+#include "platform/acpi_tables.h"
 #include "profile/acpi_source.h"
 #include "profile/acpi_table_name.h"
 #include "profile/byte_values.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "profile/byte_values.h"
 #include "profile/nvar_store.h"
 #include "profile/sections.h"

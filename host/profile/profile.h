@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/platform/efi_base.h"
+#include "platform/efi_base.h"
 
 namespace profile {
 

@@ -157,7 +157,7 @@ void TimingJson(const BootRecord& r, JsonOut& out, const JsonOptions& options) {
   for (const TraceRecord& c : r.calls) {
     const bool hook = c.kind == TraceRecord::kHook;
     out.BeginObject();
-    out.Add("depth", c.depth);
+    out.Add("depth", c.depth).Add("ec_status_reads", c.ec_status_reads);
     if (options.timing) out.Add("host_ns", c.host_ns);
     if (hook) out.Add("index", c.index);
     out.Add("kind", hook ? "hook" : "callback");

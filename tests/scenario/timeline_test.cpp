@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "report/timeline_axis.h"
+#include "report/timeline_rows.h"
 #include "report/timeline_svg.h"
 #include "scenario_fixture.h"
 
@@ -11,14 +13,34 @@ namespace {
 
 using nlohmann::json;
 
-// What the parser saw: the root element, and per element class the tooltips of its groups.
+// What the parser saw: the root element, per element class the tooltips of its groups, and every
+// group with the class of the group it sits in, its first rectangle's width and its texts.
+struct SvgGroup {
+  std::string css;
+  std::string parent;  // the enclosing group's class; empty at the top
+  size_t parent_index = SIZE_MAX;
+  std::string title;
+  double rect_width = -1;  // -1: no rectangle
+  std::string rect_class;
+  std::vector<std::string> texts;
+};
+
 struct SvgContents {
   std::string root;
   std::string root_namespace;
   std::map<std::string, std::vector<std::string>> titles_by_class;
-  std::string open_class;  // class of the group being read
-  bool in_title = false;
-  std::string title;
+  std::vector<SvgGroup> groups;
+  std::vector<size_t> open;              // groups being read, innermost last
+  std::string* reading = nullptr;        // the title or text whose characters arrive
+  std::vector<std::string> loose_texts;  // texts outside every group: the heading lines
+
+  std::vector<const SvgGroup*> OfClass(const std::string& css) const {
+    std::vector<const SvgGroup*> out;
+    for (const SvgGroup& g : groups) {
+      if (g.css == css) out.push_back(&g);
+    }
+    return out;
+  }
 };
 
 void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -30,24 +52,38 @@ void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     svg->root = element;
     svg->root_namespace = attrs["xmlns"];
   }
-  if (element == "g") svg->open_class = attrs["class"];
-  if (element == "title") {
-    svg->in_title = true;
-    svg->title.clear();
+  SvgGroup* group = svg->open.empty() ? nullptr : &svg->groups[svg->open.back()];
+  if (element == "g") {
+    const size_t parent = svg->open.empty() ? SIZE_MAX : svg->open.back();
+    svg->groups.push_back(
+        {attrs["class"], group != nullptr ? group->css : "", parent, "", -1, "", {}});
+    svg->open.push_back(svg->groups.size() - 1);
+  } else if (element == "rect" && group != nullptr && group->rect_width < 0) {
+    group->rect_width = std::stod(attrs["width"]);
+    group->rect_class = attrs["class"];
+  } else if (element == "title" && group != nullptr) {
+    svg->reading = &group->title;
+  } else if (element == "text") {
+    std::vector<std::string>& texts = group != nullptr ? group->texts : svg->loose_texts;
+    texts.emplace_back();
+    svg->reading = &texts.back();
   }
 }
 
 void OnEnd(void* data, const XML_Char* name) {
   auto* svg = static_cast<SvgContents*>(data);
-  if (std::string(name) == "title") {
-    svg->in_title = false;
-    svg->titles_by_class[svg->open_class].push_back(svg->title);
+  const std::string element = name;
+  if (element == "g") {
+    const SvgGroup& g = svg->groups[svg->open.back()];
+    svg->titles_by_class[g.css].push_back(g.title);
+    svg->open.pop_back();
   }
+  if (element == "title" || element == "text") svg->reading = nullptr;
 }
 
 void OnText(void* data, const XML_Char* text, int length) {
   auto* svg = static_cast<SvgContents*>(data);
-  if (svg->in_title) svg->title.append(text, static_cast<size_t>(length));
+  if (svg->reading != nullptr) svg->reading->append(text, static_cast<size_t>(length));
 }
 
 SvgContents ParseSvg(const std::string& text) {
@@ -63,6 +99,25 @@ SvgContents ParseSvg(const std::string& text) {
   return svg;
 }
 
+std::string SvgOf(const sim::BootRecord& record, bool host_times = false) {
+  std::ostringstream out;
+  sim::WriteTimelineSvg(record, out, host_times);
+  return out.str();
+}
+
+// The groups of the callbacks' and hooks' rows, in the order they are drawn.
+std::vector<const SvgGroup*> CallRows(const SvgContents& svg) {
+  std::vector<const SvgGroup*> rows;
+  for (const SvgGroup& g : svg.groups) {
+    if (g.css == "hook" || g.css == "callback") rows.push_back(&g);
+  }
+  return rows;
+}
+
+sim::BootRecord RecordOfProfile(const std::string& name) {
+  return scenario::BootRecordOf(profile::LoadProfile(scenario::ProfilePath(name).string()));
+}
+
 std::vector<json> CallsOfKind(const json& report, const std::string& kind) {
   std::vector<json> out;
   for (const json& c : report["timing"]["calls"]) {
@@ -74,9 +129,7 @@ std::vector<json> CallsOfKind(const json& report, const std::string& kind) {
 TEST(Timeline, EveryHookOfTheDefaultBootIsOneElementOfAValidSvg) {
   const sim::BootRecord record = scenario::BootRecordOf(profile::DefaultProfile());
   const json report = scenario::ReportOf(record);
-  std::ostringstream out;
-  sim::WriteTimelineSvg(record, out);
-  const SvgContents svg = ParseSvg(out.str());
+  const SvgContents svg = ParseSvg(SvgOf(record));
   EXPECT_EQ(svg.root, "svg");
   EXPECT_EQ(svg.root_namespace, "http://www.w3.org/2000/svg");
 
@@ -97,6 +150,121 @@ TEST(Timeline, EveryHookOfTheDefaultBootIsOneElementOfAValidSvg) {
   EXPECT_EQ(svg.titles_by_class.at("moment").size(), report["timing"]["moments"].size());
   EXPECT_EQ(svg.titles_by_class.at("ec").size(), report["ec"]["transactions"].size());
   EXPECT_FALSE(svg.titles_by_class.at("list").empty());
+}
+
+struct ChartCase {
+  const char* profile;
+  const char* heading;  // a heading line holds this
+  bool halted;
+  bool axis_cut;  // the boot's waits dwarf its work
+};
+
+const ChartCase kCharts[] = {
+    {"default.toml", "98 EC transactions, 0 timed out; 15 delays, 27.0 ms", false, true},
+    {"dead-ec.toml", "No EC answered: its status port 0x0066 was read 9,830,400 times", false,
+     false},
+    {"spd-ddr2-bad-checksum.toml", "Halted at 24.7 ms in InitHookList #7 RegisterSpdCheck (entry)",
+     true, false},
+    {"ec-stops-answering.toml", "17 EC transactions, 1 timed out", false, true},
+};
+
+// Each call is one bar, never too narrow to see, named as it is in the record and labelled with
+// its duration; each EC transaction and delay sits in the row of the innermost call running when
+// it began, and that row's label counts them.
+TEST(Timeline, EveryCallIsANamedBarAndEachWaitSitsInTheRowOfItsCall) {
+  for (const ChartCase& c : kCharts) {
+    SCOPED_TRACE(c.profile);
+    const sim::BootRecord record = RecordOfProfile(c.profile);
+    const SvgContents svg = ParseSvg(SvgOf(record));
+    const std::vector<const SvgGroup*> rows = CallRows(svg);
+    ASSERT_EQ(rows.size(), record.calls.size());
+    size_t ec_seen = 0, delays_seen = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const sim::TraceRecord& call = record.calls[i];
+      const SvgGroup& row = *rows[i];
+      EXPECT_EQ(row.css, call.kind == sim::TraceRecord::kHook ? "hook" : "callback");
+      EXPECT_GE(row.rect_width, 3.0) << call.name;
+      ASSERT_EQ(row.texts.size(), 2u) << call.name;
+      EXPECT_EQ(row.texts[0], call.kind == sim::TraceRecord::kHook
+                                  ? "#" + std::to_string(call.index) + " " + call.name
+                                  : call.name);
+      EXPECT_EQ(row.texts[1].rfind(sim::ShortDuration(call.sim_end_ns - call.sim_start_ns), 0), 0u)
+          << row.texts[1];
+      // The waits that began while this call was the innermost one running.
+      auto innermost = [&](uint64_t t) {
+        if (t < call.sim_start_ns || t >= call.sim_end_ns) return false;
+        for (const sim::TraceRecord& other : record.calls) {
+          if (&other != &call && other.depth > call.depth && other.sim_start_ns <= t &&
+              t < other.sim_end_ns) {
+            return false;
+          }
+        }
+        return true;
+      };
+      size_t ec = 0, timed_out = 0, delays = 0;
+      for (const sim::EcTransaction& t : record.ec.transactions) {
+        ec += innermost(t.time_ns) ? 1 : 0;
+        timed_out += innermost(t.time_ns) && !t.completed ? 1 : 0;
+      }
+      for (const sim::DelaySpan& d : record.delays) delays += innermost(d.start_ns) ? 1 : 0;
+      size_t ec_here = 0, delays_here = 0;
+      for (const SvgGroup& g : svg.groups) {
+        if (g.parent_index != static_cast<size_t>(&row - svg.groups.data())) continue;
+        ec_here += g.css == "ec" ? 1 : 0;
+        delays_here += g.css == "delay" ? 1 : 0;
+      }
+      EXPECT_EQ(ec_here, ec) << call.name;
+      EXPECT_EQ(delays_here, delays) << call.name;
+      if (timed_out != 0) {
+        EXPECT_NE(row.texts[1].find(std::to_string(timed_out) + " timed out"), std::string::npos)
+            << row.texts[1];
+      }
+      if (delays != 0) {
+        EXPECT_NE(row.texts[1].find(std::to_string(delays) + (delays == 1 ? " delay" : " delays")),
+                  std::string::npos)
+            << row.texts[1];
+      }
+      ec_seen += ec_here;
+      delays_seen += delays_here;
+    }
+    EXPECT_EQ(ec_seen, record.ec.transactions.size());
+    EXPECT_EQ(delays_seen, record.delays.size());
+  }
+}
+
+// The heading says what went wrong; a halted boot has its halt mark and the calls it never
+// returned from are outlined; a boot whose waits dwarf its work has them cut out of its axis.
+TEST(Timeline, TheHeadingTheHaltMarkAndTheAxisBreaksShowWhatHappened) {
+  for (const ChartCase& c : kCharts) {
+    SCOPED_TRACE(c.profile);
+    const sim::BootRecord record = RecordOfProfile(c.profile);
+    const SvgContents svg = ParseSvg(SvgOf(record));
+    bool heading = false;
+    for (const std::string& line : svg.loose_texts) {
+      heading |= line.find(c.heading) != std::string::npos;
+    }
+    EXPECT_TRUE(heading) << c.heading;
+    EXPECT_EQ(svg.OfClass("halt").size(), c.halted ? 1u : 0u);
+    const std::vector<const SvgGroup*> rows = CallRows(svg);
+    ASSERT_EQ(rows.size(), record.calls.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const SvgGroup& row = *rows[i];
+      const bool open = !record.calls[i].returned;
+      EXPECT_EQ(row.rect_class, open ? "bar halted" : "bar") << record.calls[i].name;
+      EXPECT_EQ(row.texts.at(1).find("never returned") != std::string::npos, open);
+    }
+    EXPECT_EQ(!svg.OfClass("break").empty(), c.axis_cut);
+  }
+}
+
+// Host times differ from run to run: the picture holds them only when asked to.
+TEST(Timeline, HostTimesOnlyWhenAskedFor) {
+  const sim::BootRecord record = scenario::BootRecordOf(profile::DefaultProfile());
+  sim::BootRecord slower = record;
+  slower.host_ns += 123'456'789;
+  for (sim::TraceRecord& call : slower.calls) call.host_ns = call.host_ns * 3 + 1'000'000;
+  EXPECT_EQ(SvgOf(record), SvgOf(slower));
+  EXPECT_NE(SvgOf(record, true), SvgOf(slower, true));
 }
 
 // The driver spends simulated time only inside the calls the firmware makes into it, and a hook
@@ -144,6 +312,38 @@ TEST(Timeline, ADeadEcsPollsAreTheHooksTime) {
   for (const json& c : CallsOfKind(report, "hook")) hooks_ns += c["sim_ns"].get<uint64_t>();
   EXPECT_GE(hooks_ns, status_reads * 1000);
   EXPECT_LE(hooks_ns, timing["sim_ns"].get<uint64_t>());
+}
+
+}  // namespace
+
+namespace {
+
+// A dead EC's waits belong to the calls that made them: every status read of the boot is in
+// exactly one row, and the chart names them there.
+TEST(Timeline, ADeadEcsStatusReadsAreInTheRowsThatWaited) {
+  const sim::BootRecord record =
+      scenario::BootRecordOf(profile::LoadProfile(scenario::ProfilePath("dead-ec.toml").string()));
+  uint64_t status_reads = 0;
+  for (const sim::PortCount& p : record.port_io.ports) {
+    if (p.port == record.ec.command_port) status_reads = p.reads;
+  }
+  uint64_t in_rows = 0;
+  size_t silent_rows = 0;
+  for (const sim::ChartRow& row : sim::ChartRows(record)) {
+    in_rows += row.unanswered_reads;
+    silent_rows += row.unanswered_reads >= 65536 ? 1 : 0;
+    if (row.unanswered_reads >= 65536) {
+      EXPECT_EQ(row.kind, sim::ChartRow::kHook) << row.name;
+      EXPECT_NE(sim::EcSummary(row).find("EC silent"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(in_rows, status_reads);
+  EXPECT_GE(silent_rows, 3u);
+  // A working EC is read a few times before each command, never a whole wait.
+  const sim::BootRecord working = scenario::BootRecordOf(profile::DefaultProfile());
+  for (const sim::ChartRow& row : sim::ChartRows(working)) {
+    EXPECT_EQ(sim::EcSummary(row).find("EC silent"), std::string::npos) << row.name;
+  }
 }
 
 }  // namespace

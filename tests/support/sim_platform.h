@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/firmware.h"
 #include "firmware/firmware.h"
 #include "machine/machine.h"
+#include "platform/firmware.h"
 #include "profile/profile.h"
 
 namespace testing_support {

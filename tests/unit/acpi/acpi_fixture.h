@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "acpi/platform_nvs_area.h"
-#include "core/platform/acpi_tables.h"
+#include "platform/acpi_tables.h"
 #include "support/sim_platform.h"
 
 namespace acpitest {

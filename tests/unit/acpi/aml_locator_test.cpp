@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acpi/acpi_support.h"
 #include "acpi/aml_locator.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "acpi/acpi_hooks.h"
 #include "acpi_fixture.h"
 #include "core/hook_list.h"
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "profile/acpi_source.h"
 
 namespace acpitest {

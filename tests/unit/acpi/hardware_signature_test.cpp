@@ -10,8 +10,8 @@
 #include "acpi/hardware_signature.h"
 #include "acpi_fixture.h"
 #include "core/hook_list.h"
-#include "core/platform/efi_guids.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_guids.h"
+#include "platform/firmware.h"
 
 namespace acpitest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "acpi/platform_nvs_area.h"
 #include "core/hook_list.h"
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "support/sim_platform.h"
 
 using testing_support::SimPlatform;

@@ -1,10 +1,10 @@
-#include "boottasks/legacy/legacy_id_area.h"
+#include "legacy/legacy_id_area.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "support/sim_platform.h"
 
 namespace {

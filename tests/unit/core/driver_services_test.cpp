@@ -1,8 +1,8 @@
 // Pool allocation, variables of unknown size and protocol callbacks, on the simulated firmware.
 #include "core/driver_services.h"
 #include "core/hook_list.h"
-#include "core/platform/efi_guids.h"
 #include "core_fixture.h"
+#include "platform/efi_guids.h"
 
 namespace coretest {
 namespace {

@@ -1,9 +1,9 @@
 // The S3 resume entry recorded at ready-to-boot, in both call forms. The driver caches the first
 // boot-script-save instance it finds, so this is the only test in the program that calls
 // RecordResumeSwSmi.
-#include "core/driver_entry.h"
-#include "core/platform/efi_guids.h"
 #include "core_fixture.h"
+#include "entry/driver_entry.h"
+#include "platform/efi_guids.h"
 
 namespace coretest {
 namespace {

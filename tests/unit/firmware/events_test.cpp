@@ -1,5 +1,5 @@
-#include "core/platform/efi_guids.h"
 #include "firmware_fixture.h"
+#include "platform/efi_guids.h"
 
 namespace fwtest {
 namespace {

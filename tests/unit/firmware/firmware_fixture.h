@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/efi_guids.h"
 #include "firmware/firmware.h"
+#include "platform/efi_guids.h"
 
 namespace fwtest {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "firmware/legacy_region.h"
 #include "firmware/variable_names.h"
 

@@ -2,7 +2,7 @@
 // fallback without a timer port.
 #include <vector>
 
-#include "hw/ec.h"
+#include "hw/pm_timer.h"
 #include "hw_machine.h"
 
 namespace hwtest {

@@ -2,7 +2,8 @@
 #include <utility>
 #include <vector>
 
-#include "hw/ec.h"
+#include "hw/bcd.h"
+#include "hw/rtc_sync.h"
 #include "hw_machine.h"
 
 namespace hwtest {

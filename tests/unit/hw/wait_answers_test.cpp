@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hw/ec.h"
+#include "hw/pm_timer.h"
 #include "machine/machine.h"
 #include "profile/profile.h"
 

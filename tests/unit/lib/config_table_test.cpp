@@ -1,8 +1,8 @@
 // Configuration-table lookup through a given system table and through gST.
 #include <gtest/gtest.h>
 
-#include "core/platform/firmware.h"
 #include "lib/hob.h"
+#include "platform/firmware.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/firmware.h"
 #include "firmware/device_path_builder.h"
 #include "lib/device_path_text.h"
+#include "platform/firmware.h"
 #include "support/sim_platform.h"
 
 using Node = profile::DevicePathNode;

@@ -2,8 +2,8 @@
 
 #include <csetjmp>
 
-#include "core/platform/arch.h"
 #include "ec_host.h"
+#include "platform/arch.h"
 
 namespace {
 

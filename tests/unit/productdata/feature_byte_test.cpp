@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "productdata/feature_byte.h"
 #include "support/sim_platform.h"
 

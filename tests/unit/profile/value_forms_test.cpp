@@ -2,7 +2,7 @@
 // SMBIOS structures, protocols and boot overrides.
 #include <cstring>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "profile_test_util.h"
 
 namespace profile {

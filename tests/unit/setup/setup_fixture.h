@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "support/sim_platform.h"
 
 namespace testing_support {

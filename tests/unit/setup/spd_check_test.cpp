@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "setup/setup_hooks.h"
 #include "setup/spd_check.h"
 #include "support/sim_platform.h"

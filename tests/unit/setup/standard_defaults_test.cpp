@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/efi_guids.h"
+#include "platform/efi_guids.h"
 #include "profile/nvar_store.h"
 #include "setup/standard_defaults.h"
 #include "support/sim_platform.h"

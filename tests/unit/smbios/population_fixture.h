@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/efi_guids.h"
 #include "firmware/smbios_store.h"
+#include "platform/efi_guids.h"
 #include "raw_smbios_table.h"
 #include "smbios/smbios_editor.h"
 #include "smbios/smbios_population.h"

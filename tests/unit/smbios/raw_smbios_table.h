@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/efi_protocols.h"
-#include "core/platform/firmware.h"
+#include "platform/efi_protocols.h"
+#include "platform/firmware.h"
 
 namespace smbios_test {
 

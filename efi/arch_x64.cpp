@@ -71,6 +71,15 @@ void ArchMmioWrite32(uint64_t Address, uint32_t Value) {
   *Mmio32(Address) = Value;
 }
 
+// Real hardware gives no wait a known end: the driver's own loop makes every read.
+uint8_t ArchWaitPortBits(uint16_t, uint8_t, uint8_t, uint32_t, uint8_t*) {
+  return 0;
+}
+
+uint8_t ArchPmTimerDelay(const ARCH_PM_TIMER_DELAY*, uint64_t*, uint8_t*) {
+  return 0;
+}
+
 // Interrupts off and a halt in a loop: nothing after this point may run, and a stray interrupt
 // or NMI only lands back in the loop.
 [[noreturn]] void ArchDeadLoop(void) {

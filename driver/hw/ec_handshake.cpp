@@ -3,6 +3,7 @@
 #include "hw/ec.h"
 
 #include "hw/port_io.h"
+#include "platform/arch.h"
 
 namespace {
 
@@ -11,7 +12,12 @@ constexpr UINT8 kInputBufferFull = 0x02;
 constexpr UINT32 kMaxStatusPolls = 65536;
 
 // Reads the status port until (status AND Mask) equals Wanted, at most kMaxStatusPolls times.
+// The platform may make the whole wait itself; then its last reading decides.
 EFI_STATUS EcWaitStatus(UINT16 CommandPort, UINT8 Mask, UINT8 Wanted) {
+  UINT8 Last = 0;
+  if (ArchWaitPortBits(CommandPort, Mask, Wanted, kMaxStatusPolls, &Last)) {
+    return (Last & Mask) == Wanted ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+  }
   for (UINT32 Poll = 0; Poll < kMaxStatusPolls; ++Poll) {
     if ((IoRead8(CommandPort) & Mask) == Wanted) {
       return EFI_SUCCESS;

@@ -19,31 +19,48 @@ constexpr UINT32 kReadingDifferenceMask = 0x00FFFFFF;
 // this many equal readings in a row mean it has stopped.
 constexpr UINT32 kStuckTimerReadings = 65536;
 
-// Ticks to microseconds as ticks * 28 / 100.
+// A tick is 0.279 us: ticks convert to microseconds as ticks * 28 / 100.
+constexpr UINT64 kMicrosecondsPerHundredTicks = 28;
+constexpr UINT64 kHundredTicks = 100;
+
 UINT64 TicksToMicroseconds(UINT64 Ticks) {
-  return Ticks * 28u / 100u;
+  return Ticks * kMicrosecondsPerHundredTicks / kHundredTicks;
 }
 
 VOID DelayOnPort80(UINT64 Microseconds);
 
-// Sums the ticks between readings until they exceed the delay. A timer that has stopped would
-// hold the boot for ever: once it is seen to stand still, the rest of the wait is done on
-// port 0x80 reads instead.
-VOID DelayOnPmTimer(UINT16 TimerPort, UINT64 Microseconds) {
+// Sums the ticks between readings until they exceed the delay. Returns true when the timer is
+// seen to stand still first; *Elapsed holds the ticks summed either way.
+BOOLEAN CountPmTimerTicks(UINT16 TimerPort, UINT64 Microseconds, UINT64* Elapsed) {
   UINT32 Previous = IoRead32(TimerPort);
-  UINT64 Elapsed = 0;
   UINT32 Unchanged = 0;
-  while (TicksToMicroseconds(Elapsed) <= Microseconds) {
+  while (TicksToMicroseconds(*Elapsed) <= Microseconds) {
     UINT32 Current = IoRead32(TimerPort);
     UINT32 Difference = (Current - Previous) & kReadingDifferenceMask;
     Previous = Current;
     if (Difference != 0) {
-      Elapsed += Difference;
+      *Elapsed += Difference;
       Unchanged = 0;
     } else if (++Unchanged == kStuckTimerReadings) {
-      DelayOnPort80(Microseconds - TicksToMicroseconds(Elapsed));
-      return;
+      return true;
     }
+  }
+  return false;
+}
+
+// A timer that has stopped would hold the boot for ever: once it is seen to stand still, the
+// rest of the wait is done on port 0x80 reads instead.
+VOID DelayOnPmTimer(UINT16 TimerPort, UINT64 Microseconds) {
+  const ARCH_PM_TIMER_DELAY Delay = {
+      TimerPort,    kReadingDifferenceMask,       kStuckTimerReadings,
+      Microseconds, kMicrosecondsPerHundredTicks, kHundredTicks};
+  UINT64 Elapsed = 0;
+  UINT8 Stuck = 0;
+  if (!ArchPmTimerDelay(&Delay, &Elapsed, &Stuck)) {
+    Stuck = CountPmTimerTicks(TimerPort, Microseconds, &Elapsed);
+  }
+  if (Stuck) {
+    DelayOnPort80(Microseconds - TicksToMicroseconds(Elapsed));
   }
 }
 

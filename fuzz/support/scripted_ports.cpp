@@ -93,6 +93,14 @@ void ArchMmioWrite8(uint64_t, uint8_t) {}
 void ArchMmioWrite16(uint64_t, uint16_t) {}
 void ArchMmioWrite32(uint64_t, uint32_t) {}
 
+// Scripted readings follow the input, not a device model: the driver's loops read them.
+uint8_t ArchWaitPortBits(uint16_t, uint8_t, uint8_t, uint32_t, uint8_t*) {
+  return 0;
+}
+uint8_t ArchPmTimerDelay(const ARCH_PM_TIMER_DELAY*, uint64_t*, uint8_t*) {
+  return 0;
+}
+
 [[noreturn]] void ArchDeadLoop(void) {
   __builtin_trap();
 }

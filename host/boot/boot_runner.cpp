@@ -27,6 +27,8 @@ __attribute__((used)) const void* const kSeam[] = {reinterpret_cast<const void*>
                                                    reinterpret_cast<const void*>(&ArchMmioWrite8),
                                                    reinterpret_cast<const void*>(&ArchMmioWrite16),
                                                    reinterpret_cast<const void*>(&ArchMmioWrite32),
+                                                   reinterpret_cast<const void*>(&ArchWaitPortBits),
+                                                   reinterpret_cast<const void*>(&ArchPmTimerDelay),
                                                    reinterpret_cast<const void*>(&ArchDeadLoop)};
 
 struct HaltPoint {

@@ -79,6 +79,21 @@ PD_SEAM_EXPORT void ArchMmioWrite32(uint64_t Address, uint32_t Value) {
   Current().Write32(Address, Value);
 }
 
+PD_SEAM_EXPORT uint8_t ArchWaitPortBits(uint16_t Port, uint8_t Mask, uint8_t Wanted,
+                                        uint32_t MaxReads, uint8_t* LastValue) {
+  return Current().WaitPortBits(Port, Mask, Wanted, MaxReads, LastValue) ? 1 : 0;
+}
+PD_SEAM_EXPORT uint8_t ArchPmTimerDelay(const ARCH_PM_TIMER_DELAY* Delay, uint64_t* ElapsedTicks,
+                                        uint8_t* Stuck) {
+  const sim::TimerDelay delay{Delay->Port,         Delay->DifferenceMask, Delay->StuckReadings,
+                              Delay->Microseconds, Delay->Multiplier,     Delay->Divisor};
+  sim::TimerDelayEnd end;
+  if (!Current().PmTimerDelay(delay, &end)) return 0;
+  *ElapsedTicks = end.elapsed_ticks;
+  *Stuck = end.stuck ? 1 : 0;
+  return 1;
+}
+
 PD_SEAM_EXPORT void ArchDeadLoop(void) {
   if (sim::Machine* machine = sim::Machine::Current()) machine->Halt();
   std::abort();  // no handler, or it returned: the boot is over for good

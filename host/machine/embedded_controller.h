@@ -7,6 +7,7 @@
 // after a number of transactions. Every transaction (from a command write to its end) is logged.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +60,25 @@ class EmbeddedController {
     return static_cast<uint8_t>((output_full_ ? kOutputFull : 0) | (input_full_ ? kInputFull : 0) |
                                 (command_flag_ ? kCommandFlag : 0) | (burst_ ? kBurstFlag : 0));
   }
+  // The next status polls seen together, for a wait answered whole: how many of them only count
+  // towards the EC's progress, the status staying what the last poll read (UINT64_MAX when nothing
+  // is pending: a stopped EC, an input buffer stuck full, an idle interface).
+  uint64_t QuietPolls() const {
+    uint64_t quiet = UINT64_MAX;
+    if (TakesInput()) quiet = delay_polls_ - std::min(input_polls_, delay_polls_);
+    if (answer_pending_)
+      quiet = std::min<uint64_t>(quiet, delay_polls_ - std::min(answer_polls_, delay_polls_));
+    return quiet;
+  }
+  // `count` of those polls at once (at most QuietPolls()), the clock standing after the last.
+  void SkipQuietPolls(uint64_t count) {
+    if (has_current_ && !current_.completed) {
+      current_.status_polls += count;
+      current_.end_ns = clock_.ns;
+    }
+    if (TakesInput()) input_polls_ += static_cast<uint32_t>(count);
+    if (answer_pending_) answer_polls_ += static_cast<uint32_t>(count);
+  }
   void WriteCommand(uint8_t command);
   uint8_t ReadData();
   void WriteData(uint8_t value);
@@ -79,8 +99,9 @@ class EmbeddedController {
 
   // The EC firmware's progress, which this model ties to status polls: a waiting input byte is
   // taken once it has waited the delay, then a pending answer appears once it has too.
+  bool TakesInput() const { return input_full_ && !faults_.input_stuck_full && !stopped_; }
   void Step() {
-    if (input_full_ && !faults_.input_stuck_full && !stopped_) {
+    if (TakesInput()) {
       if (input_polls_ >= delay_polls_) {
         TakeInput();
       } else {

@@ -1,5 +1,9 @@
 #include "machine/machine.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <string_view>
+
 namespace sim {
 
 namespace {
@@ -18,6 +22,15 @@ const profile::Battery& BatteryForBoot(const profile::Profile& profile, int boot
   return *battery;
 }
 
+// Whether new machines answer whole waits; PD_SIM_WAIT_LOOPS=1 starts the process with no.
+std::atomic<bool>& AnswerWaitsByDefault() {
+  static std::atomic<bool> answer = [] {
+    const char* loops = std::getenv("PD_SIM_WAIT_LOOPS");
+    return loops == nullptr || std::string_view(loops) != "1";
+  }();
+  return answer;
+}
+
 bool InRange(uint64_t address, uint64_t base, uint64_t size) {
   return address >= base && address - base < size;
 }
@@ -32,7 +45,8 @@ Machine::Machine(const profile::Profile& profile, int boot_number)
       straps_(profile.straps),
       flash_(profile.product_data_first, profile.product_data_second),
       pci_window_(profile.decoding.pci_window),
-      unassigned_memory_(profile.decoding.unassigned_memory) {
+      unassigned_memory_(profile.decoding.unassigned_memory),
+      answer_waits_(AnswerWaitsByDefault().load(std::memory_order_relaxed)) {
   for (const profile::BootOverride& override_ : profile.boot_overrides) {
     if (override_.boot != boot_number) continue;
     for (const auto& [offset, value] : override_.ec_ram) ec_.SetRam(offset, value);
@@ -48,6 +62,10 @@ void Machine::SelectEcPorts() {
   const bool first_pair = (cmos_.Read(kEcPortSelectIndex) & 0x06) == 0x02;
   ec_command_port_ = first_pair ? 0x66 : 0x6C;
   ec_data_port_ = first_pair ? 0x62 : 0x68;
+}
+
+void Machine::SetAnswerWaitsByDefault(bool answer) {
+  AnswerWaitsByDefault().store(answer, std::memory_order_relaxed);
 }
 
 void Machine::LoadCmos(const std::vector<uint8_t>& bytes) {

@@ -40,6 +40,24 @@ struct DelaySpan {
   uint64_t reads = 0;
 };
 
+// A delay on the PM timer as the driver's loop makes it (ArchPmTimerDelay): one reading, then
+// readings until the differences between consecutive ones (in difference_mask) sum to ticks that
+// convert, as ticks * multiplier / divisor, to more than `microseconds`, or until stuck_readings
+// differences of 0 in a row.
+struct TimerDelay {
+  uint16_t port = 0;
+  uint32_t difference_mask = 0;
+  uint32_t stuck_readings = 0;
+  uint64_t microseconds = 0;
+  uint64_t multiplier = 0;
+  uint64_t divisor = 0;
+};
+
+struct TimerDelayEnd {
+  uint64_t elapsed_ticks = 0;
+  bool stuck = false;
+};
+
 struct MemoryAccess {
   uint64_t time_ns = 0;
   uint64_t address = 0;
@@ -85,6 +103,20 @@ class Machine {
   void Write8(uint64_t address, uint8_t value);
   void Write16(uint64_t address, uint16_t value);
   void Write32(uint64_t address, uint32_t value);
+
+  // Whole waits (wait_answers.cpp), answered from the device models when nothing can change the
+  // outcome: every read the driver's loop would make is counted, traced and timed as that loop
+  // would have it. Where a device could change the outcome they return false, having read
+  // nothing, and the loop runs. Off with set_answer_waits(false), or for the machines made
+  // after SetAnswerWaitsByDefault(false), which PD_SIM_WAIT_LOOPS=1 in the environment implies.
+  bool WaitPortBits(uint16_t port, uint8_t mask, uint8_t wanted, uint32_t max_reads, uint8_t* last);
+  bool PmTimerDelay(const TimerDelay& delay, TimerDelayEnd* end);
+  void set_answer_waits(bool answer) { answer_waits_ = answer; }
+  bool answer_waits() const { return answer_waits_; }
+  // How many of each were answered (the rest were declined).
+  uint64_t answered_status_waits() const { return answered_status_waits_; }
+  uint64_t answered_timer_delays() const { return answered_timer_delays_; }
+  static void SetAnswerWaitsByDefault(bool answer);
 
   // Simulated time.
   uint64_t TimeNs() const { return clock_.ns; }
@@ -184,6 +216,14 @@ class Machine {
   }
   void StartDelay(DelaySpan::Kind kind);
 
+  // `count` reads of one port one I/O cycle apart from now, the i-th reading value_at(i).
+  template <typename ValueAt>
+  void TraceReadRun(uint16_t port, uint8_t width, uint64_t count, ValueAt value_at) {
+    trace_.RecordRun(clock_.ns, kIoCostNs, count, port, width, false, value_at);
+    clock_.ns += count * kIoCostNs;
+  }
+  bool AnswersTimerDelay(const TimerDelay& delay) const;
+
   Mapping Map(uint64_t address) const;
   uint32_t MemoryRead(uint64_t address, unsigned width);
   void MemoryWrite(uint64_t address, unsigned width, uint32_t value);
@@ -213,6 +253,9 @@ class Machine {
   void (*halt_handler_)(void*) = nullptr;
   void* halt_context_ = nullptr;
   uint32_t halts_ = 0;
+  bool answer_waits_ = true;
+  uint64_t answered_status_waits_ = 0;
+  uint64_t answered_timer_delays_ = 0;
 };
 
 }  // namespace sim

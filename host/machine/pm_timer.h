@@ -25,6 +25,14 @@ class PmTimer {
   uint32_t Counter() const { return CounterAt(clock_.ns); }
   // The same, for the machine, which has the time at hand (`ns` is the clock's time).
   uint32_t CounterAt(uint64_t ns) const { return static_cast<uint32_t>(Ticks(ns) & mask_); }
+  // The counter at `ns` worked out afresh, leaving the carried reading alone.
+  uint32_t ReadingAt(uint64_t ns) const { return static_cast<uint32_t>(TicksAt(ns) & mask_); }
+  // Ticks since power-on at `ns`, floor(ns * f / 10^9), before the counter's width is applied.
+  static uint64_t TicksAt(uint64_t ns) {
+    return ns / kNsPerSecond * kFrequencyHz + ns % kNsPerSecond * kFrequencyHz / kNsPerSecond;
+  }
+  bool stuck() const { return mask_ == 0; }
+  uint64_t mask() const { return mask_; }
   // Byte `lane` (0..3) of the counter, as read from port() + lane.
   uint8_t ReadCounterByte(unsigned lane) const {
     return static_cast<uint8_t>(Counter() >> (8 * lane));

@@ -44,6 +44,20 @@ class PortTrace {
     ++count;
   }
 
+  // `count` accesses of one port in a row, the first at `first_ns` and each `step_ns` after the
+  // one before, the i-th with value_at(i): what `count` calls of Record would keep and count.
+  template <typename ValueAt>
+  void RecordRun(uint64_t first_ns, uint64_t step_ns, uint64_t count, uint16_t port, uint8_t width,
+                 bool write, ValueAt value_at) {
+    PortCount& counter = port == last_port_ ? *last_counter_ : CounterFor(port);
+    uint64_t& done = write ? counter.writes : counter.reads;
+    uint64_t i = 0;
+    for (; i < count && done < per_port_limit_; ++i, ++done) {
+      Keep({first_ns + i * step_ns, value_at(i), port, width, write});
+    }
+    done += count - i;
+  }
+
   const std::vector<PortAccess>& records() const { return records_; }
   uint64_t total() const;
   uint64_t dropped() const { return total() - records_.size(); }

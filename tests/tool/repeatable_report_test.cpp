@@ -9,15 +9,7 @@
 
 namespace {
 
-std::vector<std::string> ShippedProfiles() {
-  std::vector<std::string> files;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(PD_SOURCE_DIR) + "/profiles")) {
-    if (entry.path().extension() == ".toml") files.push_back(entry.path().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using tooltest::ShippedProfiles;
 
 TEST(RepeatableReport, EveryShippedProfileBootsToTheSameBytesTwice) {
   const std::vector<std::string> files = ShippedProfiles();

@@ -73,10 +73,12 @@ void BootField(const BootRecord& r, const std::string& key, JsonOut& out) {
   }
 }
 
-void WriteReport(const BootRecord& r, const JsonOptions& options, JsonOut& out) {
+void WriteReport(const BootRecord& r, const JsonOptions& options, JsonOut& out,
+                 std::string_view only = {}) {
   out.BeginObject();
   for (const Section& s : kSections) {
     const std::string key = s.key;
+    if (!only.empty() && key != only) continue;
     const bool own = s.write == nullptr && key != "timing";
     if (!r.full && !(own && key != "boot" && key != "machine" && key != "profile")) continue;
     if (!s.shown(r)) continue;
@@ -96,6 +98,14 @@ void WriteReport(const BootRecord& r, const JsonOptions& options, JsonOut& out) 
 
 std::string StatusText(EFI_STATUS status) {
   return decode::StatusText(status);
+}
+
+std::string ReportSectionJson(const BootRecord& record, std::string_view key,
+                              const JsonOptions& options) {
+  rapidjson::StringBuffer buffer;
+  JsonOut out(buffer);
+  WriteReport(record, options, out, key);
+  return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 std::string ReportJson(const BootRecord& record, const JsonOptions& options, unsigned indent) {

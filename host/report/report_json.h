@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "boot/boot_record.h"
 #include "report/json_out.h"
@@ -12,5 +13,10 @@ namespace sim {
 // newline; `indent` more spaces before every line after the first (an element of an array).
 std::string ReportJson(const BootRecord& record, const JsonOptions& options = {},
                        unsigned indent = 0);
+
+// The report with only its member `key` (an empty object when the report has none): the JSON a
+// look-up of one section needs, without writing the rest.
+std::string ReportSectionJson(const BootRecord& record, std::string_view key,
+                              const JsonOptions& options = {});
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // The outputs a sweep reads from each machine's report.
 #include "sweep/machine_sweep.h"
 
+#include <map>
 #include <optional>
 
 #include "decode/nvs_fields.h"
@@ -67,7 +68,7 @@ std::string PointerOutput(const json& report, const std::string& pointer) {
 
 std::vector<std::string> ReadOutputs(const MachineFamily& family, const BootRecord& r) {
   std::vector<std::string> values;
-  std::optional<json> report;
+  std::map<std::string, json> sections;
   for (const FamilyOutput& out : family.outputs) {
     switch (out.kind) {
       case Kind::kVariable:
@@ -91,10 +92,15 @@ std::vector<std::string> ReadOutputs(const MachineFamily& family, const BootReco
       case Kind::kLeaks:
         values.push_back(std::to_string(r.leaks.size()));
         break;
-      case Kind::kPointer:
-        if (!report) report = json::parse(ReportJson(r));
-        values.push_back(PointerOutput(*report, out.text));
+      case Kind::kPointer: {
+        // Only the section the pointer starts in is written and read.
+        const std::string key = out.text.substr(1, out.text.find('/', 1) - 1);
+        auto it = sections.find(key);
+        if (it == sections.end())
+          it = sections.emplace(key, json::parse(ReportSectionJson(r, key))).first;
+        values.push_back(PointerOutput(it->second, out.text));
         break;
+      }
     }
   }
   return values;

@@ -1,7 +1,6 @@
 // platform-sim diff: two boots compared area by area, from profiles or from saved reports; its
 // exit status as diff(1)'s; hostile report files refused or handled in bounded time and memory.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -161,44 +160,6 @@ TEST(Diff, ASavedReportAndItsProfileBootedAgainAreTheSame) {
   std::filesystem::remove(file);
 }
 
-// How a child ended, how long it could have run and the most memory it held.
-struct MeasuredRun {
-  int exit_code = -1;
-  int signal = 0;
-  long peak_kib = 0;
-  std::string err;
-};
-
-// Runs the tool with a time-out: the alarm set before exec ends a child that hangs.
-MeasuredRun RunMeasured(const std::vector<std::string>& args, unsigned timeout_s) {
-  const std::filesystem::path err =
-      std::filesystem::temp_directory_path() / ("pd-diff-" + std::to_string(getpid()) + ".err");
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(e, 2);
-    alarm(timeout_s);
-    std::vector<char*> argv{const_cast<char*>(PD_TOOL)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(PD_TOOL, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  MeasuredRun run;
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  run.peak_kib = usage.ru_maxrss;
-  run.err = tooltest::ReadText(err);
-  std::filesystem::remove(err);
-  return run;
-}
-
 // Exit 2 for any trouble, with the file named: never 1 (different) nor a crash or a hang.
 // Arrays nested 20,000 and 100,000 deep (the second with a 1 at the bottom) are refused before
 // they are parsed.
@@ -227,7 +188,7 @@ TEST(Diff, TroubleExitsTwoNamingTheFile) {
     if (!c.content.empty()) tooltest::WriteText(file, c.content);
     for (const auto& order : {std::vector<std::string>{"diff", file, Profile("default.toml")},
                               std::vector<std::string>{"diff", Profile("default.toml"), file}}) {
-      const MeasuredRun run = RunMeasured(order, 60);
+      const tooltest::ToolRun run = tooltest::RunTool(order);
       EXPECT_EQ(run.signal, 0) << c.name;
       EXPECT_EQ(run.exit_code, 2) << c.name << ": " << run.err;
       EXPECT_NE(run.err.find(file), std::string::npos) << c.name << ": " << run.err;
@@ -239,7 +200,7 @@ TEST(Diff, TroubleExitsTwoNamingTheFile) {
     const std::string a = (dir / "nested-a.json").string(), b = (dir / "nested-b.json").string();
     tooltest::WriteText(a, nested(depth, ""));
     tooltest::WriteText(b, nested(depth, "1"));
-    const MeasuredRun run = RunMeasured({"diff", a, b}, 60);
+    const tooltest::ToolRun run = tooltest::RunTool({"diff", a, b});
     EXPECT_EQ(run.signal, 0) << depth;
     EXPECT_EQ(run.exit_code, 2) << depth << ": " << run.err;
     EXPECT_NE(run.err.find("nested deeper than 64 levels"), std::string::npos) << run.err;
@@ -276,11 +237,11 @@ TEST(Diff, AHugeFlatArrayStaysWithinItsMemoryBound) {
   for (const Case& c : {Case{saved, 1}, Case{flat, 0}, Case{last, 1}}) {
     const long input_kib = static_cast<long>(
         (std::filesystem::file_size(flat) + std::filesystem::file_size(c.b)) / 1024);
-    const MeasuredRun run = RunMeasured({"diff", flat.string(), c.b.string()}, 120);
+    const tooltest::ToolRun run = tooltest::RunTool({"diff", flat.string(), c.b.string()});
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
-    EXPECT_LE(run.peak_kib, kFactor * (16 * input_kib + 64 * 1024))
-        << c.b << ": peak " << run.peak_kib << " KiB for " << input_kib << " KiB of input";
+    EXPECT_LE(run.peak_rss_kib, kFactor * (16 * input_kib + 64 * 1024))
+        << c.b << ": peak " << run.peak_rss_kib << " KiB for " << input_kib << " KiB of input";
   }
   std::filesystem::remove_all(dir);
 }

@@ -42,4 +42,11 @@ std::string ReportText(const uint8_t* data, size_t size) {
   return text;
 }
 
+std::string PrintableText(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (uint8_t b : bytes) text += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+  return text;
+}
+
 }  // namespace sim

@@ -22,4 +22,7 @@ inline std::string ReportText(const std::vector<uint8_t>& bytes) {
   return ReportText(bytes.data(), bytes.size());
 }
 
+// Bytes as a dump's ASCII column shows them: printable characters as they are, any other as '.'.
+std::string PrintableText(const std::vector<uint8_t>& bytes);
+
 }  // namespace sim

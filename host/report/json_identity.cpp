@@ -88,8 +88,7 @@ void BatteryRecordJson(const BootRecord& r, JsonOut& out) {
 
 void LegacyAreaJson(const BootRecord& r, JsonOut& out) {
   const LegacyAreaRecord& a = r.legacy_area;
-  std::string text;
-  for (uint8_t b : a.top) text += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+  const std::string text = PrintableText(a.top);
   out.BeginObject();
   out.Add("e_segment_locked", a.e_segment_locked)
       .Add("f_segment_locked", a.f_segment_locked)

@@ -14,8 +14,7 @@ std::string YesNo(bool value) {
 
 void WriteLegacyArea(const BootRecord& r, const TextOptions& options, std::ostream& out) {
   const LegacyAreaRecord& a = r.legacy_area;
-  std::string text;
-  for (uint8_t b : a.top) text += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+  const std::string text = PrintableText(a.top);
   Heading(out, "Legacy identification area (0xFFFC0)");
   out << "  " << Quote(text) << "\n";
   if (options.verbose) {

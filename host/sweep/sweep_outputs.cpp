@@ -50,9 +50,7 @@ std::string NvsOutput(const BootRecord& r, const std::string& name) {
 // The legacy identification area: the top 64 bytes of the F segment, printable characters as
 // they are and every other byte as '.'.
 std::string FSegmentText(const BootRecord& r) {
-  std::string text;
-  for (uint8_t b : r.legacy_area.top) text += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
-  return text;
+  return PrintableText(r.legacy_area.top);
 }
 
 // A member of the JSON report by its pointer; the report is written only for such an output.

@@ -8,11 +8,6 @@ namespace sim {
 
 namespace {
 
-constexpr uint16_t kCmosLowerIndex = 0x70, kCmosLowerData = 0x71, kCmosUpperIndex = 0x72,
-                   kCmosUpperData = 0x73;
-constexpr uint16_t kPciAddress = Machine::kPciAddressPort, kPciData = 0xCFC;
-constexpr uint64_t kPmRegisterAddress = PmTimer::kRegisterAddress;
-
 // The battery of this boot: the last override for it that names one, else the profile's.
 const profile::Battery& BatteryForBoot(const profile::Profile& profile, int boot_number) {
   const profile::Battery* battery = &profile.ec.battery;
@@ -29,10 +24,6 @@ std::atomic<bool>& AnswerWaitsByDefault() {
     return loops == nullptr || std::string_view(loops) != "1";
   }();
   return answer;
-}
-
-bool InRange(uint64_t address, uint64_t base, uint64_t size) {
-  return address >= base && address - base < size;
 }
 
 }  // namespace
@@ -52,6 +43,7 @@ Machine::Machine(const profile::Profile& profile, int boot_number)
     for (const auto& [offset, value] : override_.ec_ram) ec_.SetRam(offset, value);
   }
   SelectEcPorts();
+  ClaimDevices();
 }
 
 Machine::~Machine() {
@@ -71,6 +63,7 @@ void Machine::SetAnswerWaitsByDefault(bool answer) {
 void Machine::LoadCmos(const std::vector<uint8_t>& bytes) {
   cmos_.Load(bytes);
   SelectEcPorts();
+  ClaimDevices();  // the EC's pair may have moved
 }
 
 void Machine::SetHaltHandler(void (*handler)(void* ctx), void* ctx) {
@@ -91,77 +84,19 @@ void Machine::StartDelay(DelaySpan::Kind kind) {
 }
 
 uint8_t Machine::PortRead(uint16_t port) {
-  if (ec_.present()) {
-    if (port == ec_command_port_) return ec_.ReadStatus();
-    if (port == ec_data_port_) return ec_.ReadData();
-  }
-  if (IsPmTimerByte(port)) {
-    NoteDelayRead(DelaySpan::kPmTimer);
-    return pm_timer_.ReadCounterByte(static_cast<uint16_t>(port - pm_timer_.port()));
-  }
-  switch (port) {
-    case kCmosLowerIndex:
-      return cmos_.lower_index();
-    case kCmosLowerData:
-      return cmos_.ReadLowerData();
-    case kCmosUpperIndex:
-      return cmos_.upper_index();
-    case kCmosUpperData:
-      return cmos_.ReadUpperData();
-    case PostCodePort::kPort:
-      NoteDelayRead(DelaySpan::kPort80);
-      return post_.Read();
-    case SwSmiPort::kPort:
-      return sw_smi_.Read();
-    case IndexDataRegisters::kIndexPort:
-      return index_registers_.index();
-    case IndexDataRegisters::kDataPort:
-      return index_registers_.ReadData();
-    case kPciData:
-    case kPciData + 1:
-    case kPciData + 2:
-    case kPciData + 3:
-      return pci_.ReadData(port - kPciData);
-    default:
-      return kUnclaimedPort;
-  }
+  const Claim* claim = devices_.Find(AddressSpace::kPort, port, 1, false);
+  return claim != nullptr ? static_cast<uint8_t>(claim->read(*this, claim->Offset(port)))
+                          : kUnclaimedPort;
 }
 
 void Machine::PortWrite(uint16_t port, uint8_t value) {
-  if (ec_.present()) {
-    if (port == ec_command_port_) return ec_.WriteCommand(value);
-    if (port == ec_data_port_) return ec_.WriteData(value);
-  }
-  switch (port) {
-    case kCmosLowerIndex:
-      return cmos_.WriteLowerIndex(value);
-    case kCmosLowerData:
-      return cmos_.WriteLowerData(value);
-    case kCmosUpperIndex:
-      return cmos_.WriteUpperIndex(value);
-    case kCmosUpperData:
-      return cmos_.WriteUpperData(value);
-    case PostCodePort::kPort:
-      return post_.Write(value, clock_.ns);
-    case SwSmiPort::kPort:
-      return sw_smi_.Write(value, clock_.ns);
-    case IndexDataRegisters::kIndexPort:
-      return index_registers_.WriteIndex(value);
-    case IndexDataRegisters::kDataPort:
-      return index_registers_.WriteData(value, clock_.ns);
-    case kPciData:
-    case kPciData + 1:
-    case kPciData + 2:
-    case kPciData + 3:
-      return pci_.WriteData(port - kPciData, value);
-    default:
-      return;  // unclaimed, or read-only like the PM timer
-  }
+  const Claim* claim = devices_.Find(AddressSpace::kPort, port, 1, true);
+  if (claim != nullptr) claim->write(*this, claim->Offset(port), 1, value);
 }
 
 uint32_t Machine::PortReadWide(uint16_t port, unsigned width) {
-  if (width == 4 && port == kPciAddress) return pci_.address();
-  if (width == 4 && IsPmTimerDoubleword(port)) return ReadPmTimerDoubleword();
+  const Claim* claim = devices_.Find(AddressSpace::kPort, port, width, false);
+  if (claim != nullptr && claim->IsDoubleword()) return claim->read(*this, 0);
   uint32_t value = 0;
   for (unsigned i = 0; i < width; ++i) {
     value |= uint32_t{PortRead(static_cast<uint16_t>(port + i))} << (8 * i);
@@ -170,7 +105,8 @@ uint32_t Machine::PortReadWide(uint16_t port, unsigned width) {
 }
 
 void Machine::PortWriteWide(uint16_t port, unsigned width, uint32_t value) {
-  if (width == 4 && port == kPciAddress) return pci_.WriteAddress(value);
+  const Claim* claim = devices_.Find(AddressSpace::kPort, port, width, true);
+  if (claim != nullptr && claim->IsDoubleword()) return claim->write(*this, 0, width, value);
   for (unsigned i = 0; i < width; ++i) {
     PortWrite(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
   }
@@ -199,72 +135,19 @@ void Machine::Out32(uint16_t port, uint32_t value) {
 
 // ---- Memory-mapped devices ----
 
-Machine::Mapping Machine::Map(uint64_t address) const {
-  struct Window {
-    Region region;
-    uint64_t base;
-    uint64_t size;
-  };
-  static constexpr Window kWindows[] = {
-      {Region::kLegacySegments, LegacySegments::kBase, LegacySegments::kSize},
-      {Region::kPciWindow, PciBus::kWindowBase, PciBus::kWindowSize},
-      {Region::kStraps, StrapRegisters::kBase, StrapRegisters::kCount},
-      {Region::kPmRegister, kPmRegisterAddress, PmTimer::kRegisterSize},
-      {Region::kFlash, ProductDataFlash::kBase, ProductDataFlash::kSize},
-  };
-  for (const Window& window : kWindows) {
-    if (window.region == Region::kPciWindow && !pci_window_) continue;
-    if (InRange(address, window.base, window.size)) {
-      return {window.region, address - window.base, window.size - (address - window.base)};
-    }
-  }
-  return {};
-}
-
-uint8_t Machine::RegionRead(const Mapping& mapping) const {
-  switch (mapping.region) {
-    case Region::kPciWindow:
-      return pci_.ReadWindow(static_cast<uint32_t>(mapping.offset));
-    case Region::kLegacySegments:
-      return legacy_segments_.Read(mapping.offset);
-    case Region::kStraps:
-      return straps_.Read(static_cast<unsigned>(mapping.offset));
-    case Region::kPmRegister:
-      return pm_timer_.ReadRegister(static_cast<unsigned>(mapping.offset));
-    case Region::kFlash:
-      return flash_.Read(mapping.offset);
-    case Region::kNone:
-      break;
-  }
-  return unassigned_memory_;
-}
-
-void Machine::RegionWrite(const Mapping& mapping, uint8_t value) {
-  switch (mapping.region) {
-    case Region::kPciWindow:
-      return pci_.WriteWindow(static_cast<uint32_t>(mapping.offset), value);
-    case Region::kLegacySegments:
-      return legacy_segments_.Write(mapping.offset, 1, value, clock_.ns);
-    case Region::kStraps:
-      return straps_.Write(static_cast<unsigned>(mapping.offset), value);
-    case Region::kPmRegister:
-      return pm_timer_.WriteRegister(static_cast<unsigned>(mapping.offset), value);
-    case Region::kFlash:
-    case Region::kNone:
-      return;  // flash is read-only; the caller logs both
-  }
-}
-
 uint32_t Machine::MemoryRead(uint64_t address, unsigned width) {
   uint32_t value = 0;
   bool unmapped = false;
   for (unsigned i = 0; i < width; ++i) {
-    const Mapping mapping = Map(address + i);
-    unmapped |= mapping.region == Region::kNone;
-    value |= uint32_t{RegionRead(mapping)} << (8 * i);
+    const Claim* claim = devices_.Find(AddressSpace::kMemory, address + i, 1, false);
+    unmapped |= claim == nullptr;
+    const uint32_t byte =
+        claim != nullptr ? claim->read(*this, claim->Offset(address + i)) : unassigned_memory_;
+    value |= (byte & 0xFF) << (8 * i);
   }
   if (unmapped) unmapped_.Add({clock_.ns, address, value, static_cast<uint8_t>(width), false});
-  if (Map(address).region == Region::kPciWindow) {
+  const Claim* first = devices_.Find(AddressSpace::kMemory, address, 1, false);
+  if (first != nullptr && first->device == Device::kPci) {
     pci_window_reads_.Add({clock_.ns, address, value, static_cast<uint8_t>(width), false});
   }
   clock_.ns += kMmioCostNs;
@@ -272,16 +155,18 @@ uint32_t Machine::MemoryRead(uint64_t address, unsigned width) {
 }
 
 void Machine::MemoryWrite(uint64_t address, unsigned width, uint32_t value) {
-  const Mapping first = Map(address);
-  if (first.region == Region::kLegacySegments && first.size >= width) {
-    legacy_segments_.Write(first.offset, width, value, clock_.ns);  // one record if it is locked
+  const Claim* first = devices_.Find(AddressSpace::kMemory, address, width, true);
+  if (first != nullptr && first->width == ClaimWidth::kBytesWholeWrites &&
+      first->Room(address) >= width) {
+    first->write(*this, first->Offset(address), width, value);
   } else {
     bool unmapped = false, flash = false;
     for (unsigned i = 0; i < width; ++i) {
-      const Mapping mapping = Map(address + i);
-      unmapped |= mapping.region == Region::kNone;
-      flash |= mapping.region == Region::kFlash;
-      RegionWrite(mapping, static_cast<uint8_t>(value >> (8 * i)));
+      const Claim* claim = devices_.Find(AddressSpace::kMemory, address + i, 1, true);
+      unmapped |= claim == nullptr;
+      if (claim == nullptr) continue;
+      flash |= claim->device == Device::kFlash;
+      claim->write(*this, claim->Offset(address + i), 1, static_cast<uint8_t>(value >> (8 * i)));
     }
     const uint8_t bytes = static_cast<uint8_t>(width);
     if (unmapped) unmapped_.Add({clock_.ns, address, value, bytes, true});

@@ -6,11 +6,13 @@
 // uncached read or posted write on the chipset's bus). An access happens at the time before its
 // cost is added.
 //
-// Port decoding: 16- and 32-bit accesses are split into byte accesses of consecutive ports, the
-// way an 8-bit device sees them, except at 0xCF8, where only a doubleword access reaches the
-// PCI address register. Unclaimed ports read all ones; memory that nothing decodes reads the
-// profile's unassigned-memory byte (all ones unless set), and the PCI configuration window can be
-// left undecoded (a chipset whose window lies elsewhere).
+// Decoding: every device claims its ports and memory windows in one table (device_map.h), filled
+// by ClaimDevices (machine_claims.cpp), whose order is the precedence where claims overlap. Port
+// accesses wider than a byte are split into byte accesses of consecutive ports, the way an 8-bit
+// device sees them, except where a claim takes the whole doubleword (the PCI address register at
+// 0xCF8, the PM timer's counter). Unclaimed ports read all ones; memory that nothing decodes reads
+// the profile's unassigned-memory byte (all ones unless set), and the PCI configuration window
+// can be left undecoded (a chipset whose window lies elsewhere).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "machine/bounded_log.h"
 #include "machine/cmos.h"
+#include "machine/device_map.h"
 #include "machine/embedded_controller.h"
 #include "machine/legacy_segments.h"
 #include "machine/legacy_ports.h"
@@ -81,7 +84,8 @@ class Machine {
   ~Machine();
 
   // The architecture seam. Reading the EC's status register and the PM timer, what polling and
-  // delay loops do millions of times, is inline; every other port goes through PortRead.
+  // delay loops do millions of times, is inline where the device table gives those ports to
+  // them; every other port goes through the table.
   uint8_t In8(uint16_t port) {
     const uint8_t value = IsEcStatusRead(port) ? ReadEcStatus() : PortRead(port);
     TraceIo(port, 1, false, value);
@@ -144,6 +148,8 @@ class Machine {
   // The EC's port pair, chosen from CMOS byte 0xE9 at power-on (and again by LoadCmos).
   uint16_t ec_command_port() const { return ec_command_port_; }
   uint16_t ec_data_port() const { return ec_data_port_; }
+  // Who answers which address, in the order that decides it.
+  const DeviceMap& devices() const { return devices_; }
 
   // CMOS state between boots; LoadCmos belongs before the boot starts, like a power-on.
   std::vector<uint8_t> CmosBytes() const { return cmos_.Bytes(); }
@@ -165,14 +171,9 @@ class Machine {
   static void SetCurrent(Machine* machine);
 
  private:
-  enum class Region : uint8_t { kNone, kPciWindow, kLegacySegments, kStraps, kPmRegister, kFlash };
-  struct Mapping {
-    Region region = Region::kNone;
-    uint64_t offset = 0;
-    uint64_t size = 0;  // bytes from offset to the end of the region
-  };
-
   void SelectEcPorts();
+  // Fills the device table from the devices as they stand, and the fast paths derived from it.
+  void ClaimDevices();
   uint8_t PortRead(uint16_t port);
   void PortWrite(uint16_t port, uint8_t value);
   uint32_t PortReadWide(uint16_t port, unsigned width);
@@ -182,22 +183,12 @@ class Machine {
     clock_.ns += kIoCostNs;
   }
 
-  // The EC's command port, unless the PM timer's bytes overlap it with no EC there. None of the
-  // fixed ports in PortRead is one of the EC's, so with no EC it reads as unclaimed.
-  bool IsEcStatusRead(uint16_t port) const {
-    return port == ec_command_port_ && (ec_.present() || !IsPmTimerByte(port));
-  }
+  // Whether a byte read of `port` reaches the EC's status register (all ones with no EC), and a
+  // doubleword read the PM timer's counter: what the device table says, kept as one port each.
+  bool IsEcStatusRead(uint16_t port) const { return port == ec_status_port_; }
+  bool IsPmTimerDoubleword(uint16_t port) const { return port == timer_doubleword_port_; }
   uint8_t ReadEcStatus() { return ec_.present() ? ec_.ReadStatus() : kUnclaimedPort; }
-  bool IsPmTimerByte(uint16_t port) const {
-    const uint16_t timer = pm_timer_.port();
-    return timer != 0 && static_cast<uint16_t>(port - timer) < 4;
-  }
-
-  // The four bytes of the PM timer's counter at one moment, read once (the PCI address register
-  // takes a doubleword at 0xCF8 before anything else does).
-  bool IsPmTimerDoubleword(uint16_t port) const {
-    return port == pm_timer_.port() && port != 0 && port != kPciAddressPort;
-  }
+  // The four bytes of the PM timer's counter at one moment, read once.
   uint32_t ReadPmTimerDoubleword() {
     NoteDelayRead(DelaySpan::kPmTimer);
     return pm_timer_.CounterAt(clock_.ns);
@@ -224,11 +215,8 @@ class Machine {
   }
   bool AnswersTimerDelay(const TimerDelay& delay) const;
 
-  Mapping Map(uint64_t address) const;
   uint32_t MemoryRead(uint64_t address, unsigned width);
   void MemoryWrite(uint64_t address, unsigned width, uint32_t value);
-  uint8_t RegionRead(const Mapping& mapping) const;
-  void RegionWrite(const Mapping& mapping, uint8_t value);
 
   SimClock clock_;
   PortTrace trace_;
@@ -242,6 +230,11 @@ class Machine {
   PostCodePort post_;
   SwSmiPort sw_smi_;
   IndexDataRegisters index_registers_;
+  DeviceMap devices_;
+  // Derived from devices_ by ClaimDevices; kNoPort when the table gives the port to another.
+  static constexpr uint32_t kNoPort = 0x10000;
+  uint32_t ec_status_port_ = kNoPort;
+  uint32_t timer_doubleword_port_ = kNoPort;
   BoundedLog<MemoryAccess> unmapped_;
   BoundedLog<DelaySpan> delays_;
   DelaySpan* last_delay_ = nullptr;  // the latest record delays_ keeps, which a read may extend

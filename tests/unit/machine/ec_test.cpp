@@ -37,6 +37,10 @@ TEST(EmbeddedControllerPorts, LoadedCmosChoosesThePairAgain) {
   machine.LoadCmos(cmos);
   EXPECT_EQ(machine.ec_command_port(), 0x6C);
   EXPECT_EQ(machine.ec_data_port(), 0x68);
+  EXPECT_EQ(machine.In8(0x66), 0xFF);  // the ports follow the pair
+  EcHost host(machine, 100);
+  uint8_t value = 0;
+  EXPECT_TRUE(host.Read(0x10, &value));
 }
 
 TEST(EmbeddedControllerPorts, AbsentControllerReadsAllOnes) {

@@ -80,7 +80,8 @@ class DeviceMap {
   void Add(const Claim& claim);
 
   // The first claim that answers an access of `width` bytes at `address`, or null when nothing
-  // does. The claims stay where they are when the table is filled again.
+  // does. The storage outlives a refill, which a claim's own write may make (one that moves the
+  // PM timer), but not what it holds: use a claim found before a write only up to that write.
   const Claim* Find(AddressSpace space, uint64_t address, unsigned width, bool is_write) const {
     for (size_t i = 0; i < count_; ++i) {
       if (claims_[i].Answers(space, address, width, is_write)) return &claims_[i];

@@ -142,9 +142,10 @@ ElfSymbols::ElfSymbols(const std::string& path) {
     const Elf64_Shdr& names = sections[table.sh_link];
     const auto syms = file.ReadArray<Elf64_Sym>(table.sh_offset, table.sh_size / sizeof(Elf64_Sym));
     // Only one symbol table is taken; its strings end with a terminator so no name runs past.
-    strings_.resize(names.sh_size);
+    strings_.resize(names.sh_size + 1);  // the terminator included, so the text is not moved
     file.ReadAt(names.sh_offset, strings_.data(), names.sh_size);
-    strings_.push_back('\0');
+    strings_.back() = '\0';
+    symbols_.reserve(syms.size());
     for (const Elf64_Sym& s : syms) {
       const unsigned type = ELF64_ST_TYPE(s.st_info);
       if ((type != STT_FUNC && type != STT_OBJECT) || s.st_value == 0 ||

@@ -109,6 +109,9 @@ constexpr const char* kExamples =
     "  platform-sim sweep --family sweeps/straps-generations-battery.toml\n\n";
 
 int main(int argc, char** argv) {
+  // Nothing here writes through C's stdio, so the streams need not keep in step with it: the
+  // standard streams then buffer on their own instead of passing every insertion to stdio.
+  std::ios::sync_with_stdio(false);
   CLI::App app{"Boots a machine profile through the platform driver on the host platform"};
   app.footer(std::string(kExamples) + exit_code::kHelp);
   app.require_subcommand(0, 1);

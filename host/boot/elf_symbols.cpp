@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -79,6 +80,24 @@ class ElfFile {
 
 }  // namespace
 
+std::optional<std::string_view> LeadingIdentifier(const char* mangled) {
+  static constexpr std::string_view kAnonymous = "12_GLOBAL__N_1";
+  std::string_view rest = mangled;
+  if (rest.substr(0, 2) != "_Z") return rest;
+  rest.remove_prefix(2);
+  if (!rest.empty() && rest.front() == 'N') {
+    rest.remove_prefix(1);
+    while (rest.substr(0, kAnonymous.size()) == kAnonymous) rest.remove_prefix(kAnonymous.size());
+  }
+  if (!rest.empty() && rest.front() == 'L') rest.remove_prefix(1);
+  size_t length = 0, digits = 0;
+  while (digits < rest.size() && digits < 6 && rest[digits] >= '0' && rest[digits] <= '9') {
+    length = length * 10 + static_cast<size_t>(rest[digits++] - '0');
+  }
+  if (digits == 0 || length == 0 || length > rest.size() - digits) return std::nullopt;
+  return rest.substr(digits, length);
+}
+
 std::string PlainFunctionName(const std::string& demangled) {
   static constexpr std::string_view kAnonymous = "(anonymous namespace)::";
   std::string text = demangled;
@@ -123,9 +142,10 @@ ElfSymbols::ElfSymbols(const std::string& path) {
     const Elf64_Shdr& names = sections[table.sh_link];
     const auto syms = file.ReadArray<Elf64_Sym>(table.sh_offset, table.sh_size / sizeof(Elf64_Sym));
     // Only one symbol table is taken; its strings end with a terminator so no name runs past.
-    strings_.resize(names.sh_size);
+    strings_.resize(names.sh_size + 1);  // the terminator included, so the text is not moved
     file.ReadAt(names.sh_offset, strings_.data(), names.sh_size);
-    strings_.push_back('\0');
+    strings_.back() = '\0';
+    symbols_.reserve(syms.size());
     for (const Elf64_Sym& s : syms) {
       const unsigned type = ELF64_ST_TYPE(s.st_info);
       if ((type != STT_FUNC && type != STT_OBJECT) || s.st_value == 0 ||
@@ -133,10 +153,13 @@ ElfSymbols::ElfSymbols(const std::string& path) {
         continue;
       }
       const bool global = ELF64_ST_BIND(s.st_info) != STB_LOCAL;
+      Symbol symbol{s.st_value, s.st_size, s.st_name, global};
+      NoteLeading(symbol);
       if (type == STT_FUNC) {
-        symbols_.push_back({s.st_value, std::max<uint64_t>(s.st_size, 1), s.st_name, global});
+        symbol.size = std::max<uint64_t>(symbol.size, 1);
+        symbols_.push_back(symbol);
       } else {
-        data_.push_back({s.st_value, s.st_size, s.st_name, global});
+        data_.push_back(symbol);
       }
     }
     break;
@@ -145,6 +168,16 @@ ElfSymbols::ElfSymbols(const std::string& path) {
             [](const Symbol& a, const Symbol& b) { return a.start < b.start; });
   demangled_.resize(symbols_.size());
   done_.resize(symbols_.size());
+}
+
+void ElfSymbols::NoteLeading(Symbol& s) const {
+  const char* mangled = strings_.c_str() + s.name;
+  if (std::strchr(mangled, '.') != nullptr) {
+    s.leading_size = kClone;
+  } else if (const auto leading = LeadingIdentifier(mangled)) {
+    s.leading = static_cast<uint32_t>(leading->data() - strings_.c_str());
+    s.leading_size = static_cast<uint32_t>(leading->size());
+  }
 }
 
 const std::string& ElfSymbols::Demangled(size_t index) const {
@@ -170,13 +203,18 @@ const std::string& ElfSymbols::NameAt(uint64_t offset) const {
 ElfSymbols::Found ElfSymbols::Find(const std::string& name, Kind kind) const {
   Found found;
   bool found_global = false;
+  const bool qualified = name.find("::") != std::string::npos;
   for (const Symbol& s : kind == Kind::kFunction ? symbols_ : data_) {
+    if (s.leading_size == kClone) continue;
     const char* mangled = strings_.c_str() + s.name;
-    // A mangled name holds the plain one; only those candidates are demangled.
-    if (std::strchr(mangled, '.') != nullptr || std::strstr(mangled, name.c_str()) == nullptr ||
-        PlainFunctionName(Demangle(mangled)) != name) {
+    // Only candidates are demangled: a symbol whose leading identifier is the name, or, where
+    // that says nothing, one whose mangled name holds the plain one.
+    if (!qualified && s.leading_size != kUnknown) {
+      if (std::string_view(strings_).substr(s.leading, s.leading_size) != name) continue;
+    } else if (std::strstr(mangled, name.c_str()) == nullptr) {
       continue;
     }
+    if (PlainFunctionName(Demangle(mangled)) != name) continue;
     if (found.outcome == Found::kMissing || (s.global && !found_global)) {
       found = {Found::kFound, s.start, s.size};
       found_global = s.global;

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,13 @@ namespace sim {
 // return type, compiler clone suffixes and "(anonymous namespace)::" ("ReadOptVar" for
 // "(anonymous namespace)::ReadOptVar()"). Other namespaces and template arguments stay.
 std::string PlainFunctionName(const std::string& demangled);
+
+// The identifier a look-up by an unqualified plain name can be settled on without demangling:
+// for a name in the global namespace or in anonymous ones ("_Z11RunHookListPv",
+// "_ZN12_GLOBAL__N_14ReadEv", "_ZL4Readv") the first identifier after them, for an unmangled
+// name the name itself. Whenever a symbol's plain name is an unqualified name, that name is
+// what this gives, or nullopt for a form it does not take apart (local entities, special names).
+std::optional<std::string_view> LeadingIdentifier(const char* mangled);
 
 class ElfSymbols {
  public:
@@ -42,7 +51,14 @@ class ElfSymbols {
     uint64_t size;
     uint32_t name;  // offset of the mangled name in strings_
     bool global;
+    // What Find settles on without demangling (LeadingIdentifier in the source): the offset and
+    // size in strings_ of the name's leading identifier, kUnknown where the form gives none,
+    // kClone for a compiler clone or alias ("Foo.part.0").
+    uint32_t leading = 0;
+    uint32_t leading_size = kUnknown;
   };
+  static constexpr uint32_t kUnknown = 0xFFFFFFFF, kClone = 0xFFFFFFFE;
+  void NoteLeading(Symbol& s) const;
   const std::string& Demangled(size_t index) const;
 
   std::vector<Symbol> symbols_;  // functions, sorted by start

@@ -5,6 +5,7 @@
 // costs no memory, and the few writes and reads of every other port stay visible.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -51,11 +52,13 @@ class PortTrace {
                  bool write, ValueAt value_at) {
     PortCount& counter = port == last_port_ ? *last_counter_ : CounterFor(port);
     uint64_t& done = write ? counter.writes : counter.reads;
-    uint64_t i = 0;
-    for (; i < count && done < per_port_limit_; ++i, ++done) {
-      Keep({first_ns + i * step_ns, value_at(i), port, width, write});
+    if (done < per_port_limit_) {
+      const uint64_t kept = std::min({count, per_port_limit_ - done, Room()});
+      for (uint64_t i = 0; i < kept; ++i) {
+        records_.push_back({first_ns + i * step_ns, value_at(i), port, width, write});
+      }
     }
-    done += count - i;
+    done += count;
   }
 
   const std::vector<PortAccess>& records() const { return records_; }
@@ -74,6 +77,8 @@ class PortTrace {
   // since a polling loop hits the same port again and again.
   PortCount& CounterFor(uint16_t port);
   void Keep(const PortAccess& access);
+  // How many more records may be kept.
+  uint64_t Room() const { return total_limit_ - records_.size(); }
   const PortCount* Find(uint16_t port) const;
   std::vector<PortCount> counts_;
   PortCount* last_counter_ = nullptr;

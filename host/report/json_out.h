@@ -1,14 +1,18 @@
-// The report's JSON written straight from the boot record, member by member, through a
-// streaming writer: no document is built. Objects' members are written in the order of their
-// keys, so the text is the same as a sorted document's.
+// The report's JSON written straight from the boot record, member by member, into one string: no
+// document is built and no token goes through a general-purpose writer. Objects' members are
+// written in the order of their keys, so the text is the same as a sorted document's.
+//
+// The layout is the usual pretty one: each member and element on its own line, indented by two
+// spaces a level, ": " after a key, empty containers as {} and []. Strings are escaped as JSON
+// requires (the quote, the backslash and control characters; \b \t \n \f \r by name, the others
+// as \u00XX); other bytes, UTF-8 included, are written as they are.
 #pragma once
 
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boot/boot_record.h"
@@ -17,25 +21,64 @@ namespace sim {
 
 class JsonOut {
  public:
-  explicit JsonOut(rapidjson::StringBuffer& buffer) : writer_(buffer) { writer_.SetIndent(' ', 2); }
+  // Appends to `text`; every line after the first starts with `margin` spaces. The text is
+  // whole when the writer is destroyed (until then it may end in room not yet written).
+  explicit JsonOut(std::string& text, unsigned margin = 0)
+      : text_(text), used_(text.size()), margin_(margin) {}
+  JsonOut(const JsonOut&) = delete;
+  JsonOut& operator=(const JsonOut&) = delete;
+  ~JsonOut() { text_.resize(used_); }
 
   JsonOut& Key(const char* key) {
-    writer_.Key(key);
+    BeginLine();
+    String(key);
+    Put(": ", 2);
     return *this;
   }
   void Value(const std::string& text) {
-    writer_.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    Scalar();
+    String(text);
   }
-  void Value(const char* text) { writer_.String(text); }
-  void Value(bool value) { writer_.Bool(value); }
-  void Value(int value) { writer_.Int(value); }
-  void Value(unsigned value) { writer_.Uint(value); }
-  void Value(unsigned long value) { writer_.Uint64(value); }
-  void Value(unsigned long long value) { writer_.Uint64(value); }
-  void Value(long value) { writer_.Int64(value); }
-  void Value(uint16_t value) { writer_.Uint(value); }
-  void Value(uint8_t value) { writer_.Uint(value); }
-  void Null() { writer_.Null(); }
+  void Value(const char* text) {
+    Scalar();
+    String(text);
+  }
+  void Value(bool value) {
+    Scalar();
+    value ? Put("true", 4) : Put("false", 5);
+  }
+  void Value(int value) {
+    Scalar();
+    Signed(value);
+  }
+  void Value(long value) {
+    Scalar();
+    Signed(value);
+  }
+  void Value(unsigned value) {
+    Scalar();
+    Unsigned(value);
+  }
+  void Value(unsigned long value) {
+    Scalar();
+    Unsigned(value);
+  }
+  void Value(unsigned long long value) {
+    Scalar();
+    Unsigned(value);
+  }
+  void Value(uint16_t value) {
+    Scalar();
+    Unsigned(value);
+  }
+  void Value(uint8_t value) {
+    Scalar();
+    Unsigned(value);
+  }
+  void Null() {
+    Scalar();
+    Put("null", 4);
+  }
   template <typename T>
   void Value(const std::optional<T>& value) {
     if (value) {
@@ -47,14 +90,14 @@ class JsonOut {
   // A member: its key, then its value.
   template <typename T>
   JsonOut& Add(const char* key, const T& value) {
-    writer_.Key(key);
+    Key(key);
     Value(value);
     return *this;
   }
-  void BeginObject() { writer_.StartObject(); }
-  void EndObject() { writer_.EndObject(); }
-  void BeginArray() { writer_.StartArray(); }
-  void EndArray() { writer_.EndArray(); }
+  void BeginObject() { Open('{', false); }
+  void EndObject() { Close('}'); }
+  void BeginArray() { Open('[', true); }
+  void EndArray() { Close(']'); }
   // An array of strings.
   void Strings(const std::vector<std::string>& items) {
     BeginArray();
@@ -63,7 +106,45 @@ class JsonOut {
   }
 
  private:
-  rapidjson::PrettyWriter<rapidjson::StringBuffer> writer_;
+  struct Level {
+    bool array = false;
+    bool any = false;  // a member or element has been written
+  };
+
+  // Before a member's key, or an array's element: the separator, the line break and the indent.
+  void BeginLine();
+  void NewLine(size_t levels);
+  // Before a value: in an array it starts the element's line; in an object the key did.
+  void Scalar() {
+    if (!levels_.empty() && levels_.back().array) BeginLine();
+  }
+  void Open(char bracket, bool array) {
+    Scalar();
+    Put(&bracket, 1);
+    levels_.push_back({array, false});
+  }
+  void Close(char bracket);
+  void String(std::string_view text);
+  void String(const char* text) { String(std::string_view(text, std::strlen(text))); }
+  void Signed(long long value);
+  void Unsigned(unsigned long long value);
+
+  // The text is written through a cursor into room made ahead: Room(n) makes sure that n more
+  // bytes fit after used_, and returns where they go.
+  char* Room(size_t bytes) {
+    if (text_.size() - used_ < bytes) Grow(bytes);
+    return text_.data() + used_;
+  }
+  void Grow(size_t bytes);
+  void Put(const char* bytes, size_t count) {
+    std::memcpy(Room(count), bytes, count);
+    used_ += count;
+  }
+
+  std::string& text_;
+  size_t used_ = 0;  // bytes of text_ written; the rest is room
+  unsigned margin_ = 0;
+  std::vector<Level> levels_;
 };
 
 struct JsonOptions {

@@ -5,6 +5,11 @@
 namespace sim {
 namespace {
 
+// Room for a whole report of a usual boot (the default one is about 90 KB, and 120 KiB stays
+// below the allocator's default threshold for a mapping of its own), so that the text
+// grows in place.
+constexpr size_t kReportReserve = 120 * 1024;
+
 struct Section {
   const char* key;
   SectionWriter write;
@@ -102,23 +107,20 @@ std::string StatusText(EFI_STATUS status) {
 
 std::string ReportSectionJson(const BootRecord& record, std::string_view key,
                               const JsonOptions& options) {
-  rapidjson::StringBuffer buffer;
-  JsonOut out(buffer);
-  WriteReport(record, options, out, key);
-  return std::string(buffer.GetString(), buffer.GetSize());
+  std::string text;
+  {
+    JsonOut out(text);
+    WriteReport(record, options, out, key);
+  }
+  return text;
 }
 
 std::string ReportJson(const BootRecord& record, const JsonOptions& options, unsigned indent) {
-  rapidjson::StringBuffer buffer;
-  JsonOut out(buffer);
-  WriteReport(record, options, out);
-  if (indent == 0) return std::string(buffer.GetString(), buffer.GetSize());
   std::string text;
-  const std::string margin(indent, ' ');
-  text.reserve(buffer.GetSize() * 11 / 10);
-  for (const char* p = buffer.GetString(); *p != 0; ++p) {
-    text += *p;
-    if (*p == '\n') text += margin;
+  text.reserve(kReportReserve);
+  {
+    JsonOut out(text, indent);
+    WriteReport(record, options, out);
   }
   return text;
 }

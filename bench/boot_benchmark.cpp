@@ -136,7 +136,9 @@ void BM_BootDeadEcLoops(benchmark::State& state) {
 }
 BENCHMARK(BM_BootDeadEcLoops)->Unit(benchmark::kMillisecond);
 
-// Parsing the built-in profile, which every `platform-sim boot` without a profile file does.
+// The built-in profile as every `platform-sim boot` without a profile file gets it: the machine
+// the program carries, built from its parsed form (the name is kept from when it was parsed from
+// its text, so that a baseline build's figure of the same name lines up).
 void BM_ParseDefaultProfile(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(profile::DefaultProfile());
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "boot/boot_session.h"
+#include "options_on_use.h"
 #include "profile/profile.h"
 #include "report/report_diff.h"
 #include "report/report_json.h"
@@ -13,12 +14,14 @@
 CLI::App* AddDiffCommand(CLI::App& app, DiffArgs& args) {
   CLI::App* diff = app.add_subcommand(
       "diff", "compare two boots: reports (.json, from boot --json) or profiles, booted");
-  diff->add_option("a", args.a, "report or profile A")->required();
-  diff->add_option("b", args.b, "report or profile B")->required();
-  diff->add_flag("--json", args.json, "print the differences as JSON");
-  diff->add_flag("--all", args.all, "list every difference under its area's summary");
-  diff->add_flag("--timing", args.with_timing, "compare the timing sections too (host times)");
-  diff->add_option("--module", args.module, "driver module to load");
+  DeclareOptionsOnUse(diff, [&args](CLI::App& sub) {
+    sub.add_option("a", args.a, "report or profile A")->required();
+    sub.add_option("b", args.b, "report or profile B")->required();
+    sub.add_flag("--json", args.json, "print the differences as JSON");
+    sub.add_flag("--all", args.all, "list every difference under its area's summary");
+    sub.add_flag("--timing", args.with_timing, "compare the timing sections too (host times)");
+    sub.add_option("--module", args.module, "driver module to load");
+  });
   diff->footer(
       "Exit status, as diff(1): 0 the two boots are the same, 1 they differ, 2 trouble\n"
       "(a file that cannot be read, is not a JSON report or nests deeper than " +

@@ -7,18 +7,21 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "options_on_use.h"
 #include "sweep/fault_sweep.h"
 #include "profile/profile.h"
 
 CLI::App* AddFaultsCommand(CLI::App& app, FaultsArgs& args) {
   CLI::App* faults = app.add_subcommand(
       "faults", "boot the profile once per injectable call of its clean boot, that call failing");
-  faults->add_option("profile", args.profile_file, "machine profile (TOML)");
-  faults->add_option("--jobs", args.jobs, "boots at once (default: one per processor)");
-  faults->add_option("--timeout", args.timeout_seconds, "seconds after which a boot counts as hung")
-      ->check(CLI::Range(1u, 3600u));
-  faults->add_flag("--json", args.json, "print the result as JSON");
-  faults->add_option("--module", args.module, "driver module to load");
+  DeclareOptionsOnUse(faults, [&args](CLI::App& sub) {
+    sub.add_option("profile", args.profile_file, "machine profile (TOML)");
+    sub.add_option("--jobs", args.jobs, "boots at once (default: one per processor)");
+    sub.add_option("--timeout", args.timeout_seconds, "seconds after which a boot counts as hung")
+        ->check(CLI::Range(1u, 3600u));
+    sub.add_flag("--json", args.json, "print the result as JSON");
+    sub.add_option("--module", args.module, "driver module to load");
+  });
   return faults;
 }
 

@@ -14,6 +14,7 @@
 #include "report/report_json.h"
 #include "report/text_report.h"
 #include "faults_command.h"
+#include "options_on_use.h"
 #include "sweep_command.h"
 #include "profile/profile.h"
 
@@ -118,18 +119,20 @@ int main(int argc, char** argv) {
   BootArgs args;
   CLI::App* boot = app.add_subcommand("boot", "boot a profile (the built-in default without one)");
   boot->footer(exit_code::kHelp);
-  boot->add_option("profile", args.profile_file, "machine profile (TOML)");
-  boot->add_flag("--json", args.json, "print the report as JSON");
-  boot->add_flag("-v,--verbose", args.verbose,
+  DeclareOptionsOnUse(boot, [&args](CLI::App& sub) {
+    sub.add_option("profile", args.profile_file, "machine profile (TOML)");
+    sub.add_flag("--json", args.json, "print the report as JSON");
+    sub.add_flag("-v,--verbose", args.verbose,
                  "the text report in full: every EC transaction, structure, port and byte");
-  boot->add_flag("--timing", args.timing,
+    sub.add_flag("--timing", args.timing,
                  "add host times to the report (they differ from run to run)");
-  boot->add_option("--state", args.state_dir,
+    sub.add_option("--state", args.state_dir,
                    "keep non-volatile variables and CMOS in this folder between runs");
-  boot->add_option("--boots", args.boots, "boots in a row on one state")
-      ->check(CLI::Range(1, 1000));
-  boot->add_option("--out", args.out_dir, "write the report and binary dumps into this folder");
-  boot->add_option("--module", args.module, "driver module to load");
+    sub.add_option("--boots", args.boots, "boots in a row on one state")
+        ->check(CLI::Range(1, 1000));
+    sub.add_option("--out", args.out_dir, "write the report and binary dumps into this folder");
+    sub.add_option("--module", args.module, "driver module to load");
+  });
   FaultsArgs faults_args;
   CLI::App* faults = AddFaultsCommand(app, faults_args);
   SweepArgs sweep_args;
@@ -140,8 +143,10 @@ int main(int argc, char** argv) {
   std::string data_profile, data_out;
   CLI::App* data =
       app.add_subcommand("product-data", "write a profile's two product-data blocks (8 KiB)");
-  data->add_option("profile", data_profile, "machine profile (TOML)");
-  data->add_option("--out", data_out, "file to write")->required();
+  DeclareOptionsOnUse(data, [&](CLI::App& sub) {
+    sub.add_option("profile", data_profile, "machine profile (TOML)");
+    sub.add_option("--out", data_out, "file to write")->required();
+  });
   try {
     std::vector<std::string> words;
     for (const CLI::App* sub : app.get_subcommands({})) words.push_back(sub->get_name());

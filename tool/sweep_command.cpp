@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "options_on_use.h"
 #include "profile/profile.h"
 #include "sweep/machine_sweep.h"
 #include "sweep/sweep_progress.h"
@@ -15,13 +16,15 @@
 CLI::App* AddSweepCommand(CLI::App& app, SweepArgs& args) {
   CLI::App* sweep = app.add_subcommand(
       "sweep", "boot every machine of a family (profile keys over ranges and lists) and tabulate");
-  sweep->add_option("profile", args.profile_file, "base machine profile (TOML)");
-  sweep->add_option("--family", args.family_file, "the family: inputs and outputs (TOML)")
-      ->required();
-  sweep->add_option("--csv", args.csv_file, "write the table as CSV to this file ('-': stdout)");
-  sweep->add_option("--json", args.json_file, "write the table as JSON to this file ('-': stdout)");
-  sweep->add_option("--jobs", args.jobs, "worker processes (default: one per processor)");
-  sweep->add_option("--module", args.module, "driver module to load");
+  DeclareOptionsOnUse(sweep, [&args](CLI::App& sub) {
+    sub.add_option("profile", args.profile_file, "base machine profile (TOML)");
+    sub.add_option("--family", args.family_file, "the family: inputs and outputs (TOML)")
+        ->required();
+    sub.add_option("--csv", args.csv_file, "write the table as CSV to this file ('-': stdout)");
+    sub.add_option("--json", args.json_file, "write the table as JSON to this file ('-': stdout)");
+    sub.add_option("--jobs", args.jobs, "worker processes (default: one per processor)");
+    sub.add_option("--module", args.module, "driver module to load");
+  });
   sweep->footer(
       "The table goes to stdout as aligned columns, unless --csv - or --json - takes stdout.\n"
       "A family's misspelt input key, NVS field or report member is refused before any machine\n"

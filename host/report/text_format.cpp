@@ -56,21 +56,22 @@ std::vector<std::string> HexDump(const Bytes& data, size_t max_lines) {
       lines.back() += "  ... " + Plural(data.size() - at, "more byte", "more bytes");
       break;
     }
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     char offset[24];
     std::snprintf(offset, sizeof offset, "%08zX:", at);
-    std::string hex, ascii;
+    std::string line = offset, ascii;
     for (size_t i = 0; i < 16; ++i) {
       if (i < n) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02X", data[at + i]);
-        hex += std::string(i == 8 ? "-" : " ") + byte;
         const uint8_t b = data[at + i];
+        line += i == 8 ? '-' : ' ';
+        line += kDigits[b >> 4];
+        line += kDigits[b & 0xF];
         ascii += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
       } else {
-        hex += "   ";
+        line += "   ";
       }
     }
-    lines.push_back(std::string(offset) + hex + "  *" + ascii + "*");
+    lines.push_back(line + "  *" + ascii + "*");
   }
   return lines;
 }

@@ -4,7 +4,7 @@
 // every function the report names has its real name. The sanitizer build runs this too, and it
 // inlines differently.
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 #include "boot/boot_runner.h"
@@ -66,9 +66,29 @@ void ExpectNoUnknownName(const nlohmann::json& value, const std::string& where) 
   }
 }
 
+// Whether the text holds a "?" standing alone between white space or at an end: the report's
+// word for a function it could not name.
+bool HasUnknownName(const std::string& text) {
+  const auto space = [&text](size_t at) {
+    return std::isspace(static_cast<unsigned char>(text[at])) != 0;
+  };
+  for (size_t at = text.find('?'); at != std::string::npos; at = text.find('?', at + 1)) {
+    if ((at == 0 || space(at - 1)) && (at + 1 == text.size() || space(at + 1))) return true;
+  }
+  return false;
+}
+
+TEST(Dispatch, HasUnknownNameFindsOnlyALoneQuestionMark) {
+  EXPECT_TRUE(HasUnknownName("?"));
+  EXPECT_TRUE(HasUnknownName("  [entry]\n    ? (TPL 4)"));
+  EXPECT_TRUE(HasUnknownName("called ?\n"));
+  EXPECT_FALSE(HasUnknownName("asked? no"));
+  EXPECT_FALSE(HasUnknownName("WiMAX not asked, ?? x"));
+  EXPECT_FALSE(HasUnknownName(""));
+}
+
 TEST(Dispatch, ReportCallbacksAreTheCallsTheFirmwareMadeOnEveryShippedMachine) {
   sim::DriverModule module(sim::DefaultDriverModulePath());
-  const std::regex unknown_name(R"((^|\s)\?(\s|$))");
   int machines = 0;
   for (const auto& entry : std::filesystem::directory_iterator(ProfilePath(""))) {
     if (entry.path().extension() != ".toml") continue;
@@ -85,7 +105,7 @@ TEST(Dispatch, ReportCallbacksAreTheCallsTheFirmwareMadeOnEveryShippedMachine) {
       ExpectNoUnknownName(report, "");
       std::ostringstream text;
       sim::WriteTextReport(record, text);
-      EXPECT_FALSE(std::regex_search(text.str(), unknown_name));
+      EXPECT_FALSE(HasUnknownName(text.str()));
     }
     ++machines;
   }

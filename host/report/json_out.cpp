@@ -1,7 +1,6 @@
 #include "report/json_out.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace sim {
 namespace {
@@ -114,18 +113,6 @@ void JsonOut::String(std::string_view text) {
   for (; in != end; ++in) out = EscapedByte(static_cast<unsigned char>(*in), out);
   *out++ = '"';
   used_ += static_cast<size_t>(out - start);
-}
-
-void JsonOut::Signed(long long value) {
-  constexpr size_t kDigits = 20;  // a sign and 19 digits
-  char* const start = Room(kDigits);
-  used_ += static_cast<size_t>(std::to_chars(start, start + kDigits, value).ptr - start);
-}
-
-void JsonOut::Unsigned(unsigned long long value) {
-  constexpr size_t kDigits = 20;
-  char* const start = Room(kDigits);
-  used_ += static_cast<size_t>(std::to_chars(start, start + kDigits, value).ptr - start);
 }
 
 }  // namespace sim

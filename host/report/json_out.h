@@ -8,6 +8,7 @@
 // as \u00XX); other bytes, UTF-8 included, are written as they are.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -49,31 +50,31 @@ class JsonOut {
   }
   void Value(int value) {
     Scalar();
-    Signed(value);
+    Number(value);
   }
   void Value(long value) {
     Scalar();
-    Signed(value);
+    Number(value);
   }
   void Value(unsigned value) {
     Scalar();
-    Unsigned(value);
+    Number(value);
   }
   void Value(unsigned long value) {
     Scalar();
-    Unsigned(value);
+    Number(value);
   }
   void Value(unsigned long long value) {
     Scalar();
-    Unsigned(value);
+    Number(value);
   }
   void Value(uint16_t value) {
     Scalar();
-    Unsigned(value);
+    Number(value);
   }
   void Value(uint8_t value) {
     Scalar();
-    Unsigned(value);
+    Number(value);
   }
   void Null() {
     Scalar();
@@ -126,8 +127,14 @@ class JsonOut {
   void Close(char bracket);
   void String(std::string_view text);
   void String(const char* text) { String(std::string_view(text, std::strlen(text))); }
-  void Signed(long long value);
-  void Unsigned(unsigned long long value);
+  // An integer in decimal: 20 characters hold a sign and the 19 digits of any 64-bit value, or
+  // the 20 digits of an unsigned one.
+  template <typename Integer>
+  void Number(Integer value) {
+    constexpr size_t kDigits = 20;
+    char* const start = Room(kDigits);
+    used_ += static_cast<size_t>(std::to_chars(start, start + kDigits, value).ptr - start);
+  }
 
   // The text is written through a cursor into room made ahead: Room(n) makes sure that n more
   // bytes fit after used_, and returns where they go.

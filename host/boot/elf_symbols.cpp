@@ -98,6 +98,46 @@ std::optional<std::string_view> LeadingIdentifier(const char* mangled) {
   return rest.substr(digits, length);
 }
 
+namespace {
+
+// The plain name of the forms read off without demangling: a function or object of the global
+// namespace or of anonymous ones, neither a template nor ABI-tagged, nor a clone. Nullopt for
+// every other form.
+std::optional<std::string_view> ReadPlainName(std::string_view rest) {
+  static constexpr std::string_view kAnonymous = "12_GLOBAL__N_1";
+  if (rest.substr(0, 2) != "_Z" || rest.find('.') != std::string_view::npos) return std::nullopt;
+  rest.remove_prefix(2);
+  const bool nested = !rest.empty() && rest.front() == 'N';
+  if (nested) {
+    rest.remove_prefix(1);
+    if (rest.substr(0, kAnonymous.size()) != kAnonymous) return std::nullopt;
+    while (rest.substr(0, kAnonymous.size()) == kAnonymous) rest.remove_prefix(kAnonymous.size());
+  }
+  if (!rest.empty() && rest.front() == 'L') rest.remove_prefix(1);
+  if (rest.empty() || rest.front() < '1' || rest.front() > '9') return std::nullopt;
+  size_t length = 0, digits = 0;
+  while (digits < rest.size() && digits < 6 && rest[digits] >= '0' && rest[digits] <= '9') {
+    length = length * 10 + static_cast<size_t>(rest[digits++] - '0');
+  }
+  if (length > rest.size() - digits) return std::nullopt;
+  const std::string_view name = rest.substr(digits, length);
+  rest.remove_prefix(digits + length);
+  if (nested) {
+    if (rest.empty() || rest.front() != 'E') return std::nullopt;
+    rest.remove_prefix(1);
+  }
+  // Template arguments and ABI tags belong to the plain name; the parameter types do not.
+  if (!rest.empty() && (rest.front() == 'I' || rest.front() == 'B')) return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
+std::string PlainSymbolName(const char* mangled) {
+  if (const auto name = ReadPlainName(mangled)) return std::string(*name);
+  return PlainFunctionName(Demangle(mangled));
+}
+
 std::string PlainFunctionName(const std::string& demangled) {
   static constexpr std::string_view kAnonymous = "(anonymous namespace)::";
   std::string text = demangled;
@@ -182,7 +222,7 @@ void ElfSymbols::NoteLeading(Symbol& s) const {
 
 const std::string& ElfSymbols::Demangled(size_t index) const {
   if (!done_[index]) {
-    demangled_[index] = PlainFunctionName(Demangle(strings_.c_str() + symbols_[index].name));
+    demangled_[index] = PlainSymbolName(strings_.c_str() + symbols_[index].name);
     done_[index] = true;
   }
   return demangled_[index];
@@ -214,7 +254,7 @@ ElfSymbols::Found ElfSymbols::Find(const std::string& name, Kind kind) const {
     } else if (std::strstr(mangled, name.c_str()) == nullptr) {
       continue;
     }
-    if (PlainFunctionName(Demangle(mangled)) != name) continue;
+    if (PlainSymbolName(mangled) != name) continue;
     if (found.outcome == Found::kMissing || (s.global && !found_global)) {
       found = {Found::kFound, s.start, s.size};
       found_global = s.global;

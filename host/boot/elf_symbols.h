@@ -20,6 +20,11 @@ namespace sim {
 // "(anonymous namespace)::ReadOptVar()"). Other namespaces and template arguments stay.
 std::string PlainFunctionName(const std::string& demangled);
 
+// A symbol's plain name: PlainFunctionName of its demangled name. The common forms (a function
+// or object of the global namespace or of anonymous ones, neither a template nor ABI-tagged) are
+// read off the mangled name without demangling it.
+std::string PlainSymbolName(const char* mangled);
+
 // The identifier a look-up by an unqualified plain name can be settled on without demangling:
 // for a name in the global namespace or in anonymous ones ("_Z11RunHookListPv",
 // "_ZN12_GLOBAL__N_14ReadEv", "_ZL4Readv") the first identifier after them, for an unmangled

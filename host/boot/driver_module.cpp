@@ -40,13 +40,24 @@ int CollectSegments(dl_phdr_info* info, size_t, void* data) {
   return 1;
 }
 
-// Byte copies that neither the compiler nor the address sanitizer turn into library calls: the
-// module's data segment holds sanitizer red zones between its globals.
+// Copies that neither the compiler nor the address sanitizer turn into library calls: the
+// module's data segment holds sanitizer red zones between its globals. Whole words where both
+// sides allow, bytes around them.
 __attribute__((no_sanitize("address"))) void CopyRaw(volatile uint8_t* to,
                                                      const volatile uint8_t* from, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    to[i] = from[i];
+  constexpr size_t kWord = sizeof(uint64_t);
+  size_t i = 0;
+  const auto misalignment = [](const volatile uint8_t* p) {
+    return reinterpret_cast<uintptr_t>(p) % kWord;
+  };
+  if (misalignment(to) == misalignment(from)) {
+    for (; i < n && misalignment(to + i) != 0; ++i) to[i] = from[i];
+    for (; i + kWord <= n; i += kWord) {
+      *reinterpret_cast<volatile uint64_t*>(to + i) =
+          *reinterpret_cast<const volatile uint64_t*>(from + i);
+    }
   }
+  for (; i < n; ++i) to[i] = from[i];
 }
 
 // The first load of a module is the only moment its data is known to be pristine, so a module

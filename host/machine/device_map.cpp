@@ -1,5 +1,6 @@
 #include "machine/device_map.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sim {
@@ -11,6 +12,10 @@ void DeviceMap::Add(const Claim& claim) {
       (claim.IsDoubleword() && claim.size != 4) ||
       (claim.read == nullptr && claim.write == nullptr)) {
     throw std::logic_error("device map: a claim that answers nothing or lies outside its space");
+  }
+  size_t& first = first_[static_cast<size_t>(claim.space)];
+  if (std::none_of(begin(), end(), [&](const Claim& c) { return c.space == claim.space; })) {
+    first = count_;
   }
   claims_[count_++] = claim;
 }

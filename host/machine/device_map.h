@@ -76,14 +76,17 @@ class DeviceMap {
   // More than the machine's devices claim; Add refuses a claim beyond it.
   static constexpr size_t kCapacity = 32;
 
-  void Clear() { count_ = 0; }
+  void Clear() {
+    count_ = 0;
+    first_ = {};
+  }
   void Add(const Claim& claim);
 
   // The first claim that answers an access of `width` bytes at `address`, or null when nothing
   // does. The storage outlives a refill, which a claim's own write may make (one that moves the
   // PM timer), but not what it holds: use a claim found before a write only up to that write.
   const Claim* Find(AddressSpace space, uint64_t address, unsigned width, bool is_write) const {
-    for (size_t i = 0; i < count_; ++i) {
+    for (size_t i = first_[static_cast<size_t>(space)]; i < count_; ++i) {
       if (claims_[i].Answers(space, address, width, is_write)) return &claims_[i];
     }
     return nullptr;
@@ -96,6 +99,8 @@ class DeviceMap {
  private:
   std::array<Claim, kCapacity> claims_{};
   size_t count_ = 0;
+  // Per address space, where its first claim is: the claims before it never answer there.
+  std::array<size_t, 2> first_{};
 };
 
 }  // namespace sim

@@ -53,11 +53,12 @@ void SeedVariables(const profile::Profile& machine, BootState& state) {
 // A boot starts with what the store kept over the reset: its non-volatile variables.
 VariableStore NonVolatileCopy(const VariableStore& store) {
   VariableStore kept;
-  for (const VariableStore::Entry& e : store.Entries()) {
-    if (e.attributes & EFI_VARIABLE_NON_VOLATILE) {
-      kept.Set(e.name, e.guid, e.attributes, e.data.size(), e.data.data());
+  store.ForEachEntry([&kept](const std::u16string& name, const EFI_GUID& guid, uint32_t attributes,
+                             const std::vector<uint8_t>& data) {
+    if (attributes & EFI_VARIABLE_NON_VOLATILE) {
+      kept.Set(name, guid, attributes, data.size(), data.data());
     }
-  }
+  });
   return kept;
 }
 

@@ -37,9 +37,10 @@ void RecordVariables(const RecordInputs& in, BootRecord& r) {
     r.variable_writes.push_back(
         {Narrow(w.name), w.guid, w.attributes, w.data, Owner(in, w.caller), w.status, w.time_ns});
   }
-  for (const VariableStore::Entry& e : in.firmware.variables().Entries()) {
-    r.variable_store.push_back({Narrow(e.name), e.guid, e.attributes, e.data, "", 0, 0});
-  }
+  in.firmware.variables().ForEachEntry([&r](const std::u16string& name, const EFI_GUID& guid,
+                                            uint32_t attributes, const Bytes& data) {
+    r.variable_store.push_back({Narrow(name), guid, attributes, data, "", 0, 0});
+  });
 }
 
 const char* MemoryTypeName(EFI_MEMORY_TYPE type) {

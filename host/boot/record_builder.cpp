@@ -62,9 +62,7 @@ void RecordStraps(const RecordInputs& in, BootRecord& r) {
 
 std::optional<Bytes> StoredVariable(const RecordInputs& in, const std::u16string& name,
                                     const EFI_GUID& guid) {
-  for (const VariableStore::Entry& e : in.firmware.variables().Entries()) {
-    if (e.name == name && SameGuid(e.guid, guid)) return e.data;
-  }
+  if (const Bytes* data = in.firmware.variables().DataOf(name, guid)) return *data;
   return std::nullopt;
 }
 

@@ -198,8 +198,9 @@ std::optional<EFI_TPL> EventSystem::HighestQueuedAbove(EFI_TPL tpl) const {
 
 void EventSystem::DispatchPending() {
   while (auto tpl = HighestQueuedAbove(current_)) {
-    size_t index = queues_[*tpl].front();
-    queues_[*tpl].pop_front();
+    std::vector<size_t>& queue = queues_[*tpl];
+    const size_t index = queue.front();
+    queue.erase(queue.begin());
     State s = state_[index];
     state_[index].queued = false;
     if ((s.kind & EVT_NOTIFY_SIGNAL) != 0) {

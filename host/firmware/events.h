@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,7 +90,9 @@ class EventSystem {
   std::vector<EventInfo> info_;
   std::vector<State> state_;
   std::unordered_map<const void*, size_t> live_;
-  std::array<std::deque<size_t>, TPL_HIGH_LEVEL + 1> queues_;
+  // Per TPL, the queued events in signalling order. A few at most: vectors that allocate only
+  // when used (a deque allocates as it is made, 32 of them per boot).
+  std::array<std::vector<size_t>, TPL_HIGH_LEVEL + 1> queues_;
   std::vector<TplMisuse> misuse_;
   EFI_TPL current_ = TPL_APPLICATION;
 };

@@ -145,6 +145,12 @@ EFI_STATUS VariableStore::GetNextName(UINTN* name_size, char16_t* name, EFI_GUID
   return EFI_SUCCESS;
 }
 
+const std::vector<uint8_t>* VariableStore::DataOf(const std::u16string& name,
+                                                  const EFI_GUID& guid) const {
+  const auto it = vars_.find(Key{name, guid});
+  return it == vars_.end() ? nullptr : &it->second.data;
+}
+
 std::vector<VariableStore::Entry> VariableStore::Entries() const {
   std::vector<Entry> out;
   for (const auto& [key, value] : vars_) {

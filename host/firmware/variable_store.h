@@ -55,6 +55,13 @@ class VariableStore {
   void Deserialize(const std::vector<uint8_t>& bytes, const std::filesystem::path& file);
 
   std::vector<Entry> Entries() const;  // ordered by name, then GUID
+  // The same in place, without copies: visit(name, guid, attributes, data) for each variable.
+  template <typename Visit>
+  void ForEachEntry(Visit visit) const {
+    for (const auto& [key, value] : vars_) visit(key.name, key.guid, value.attributes, value.data);
+  }
+  // A variable's data, or null when the store holds no such variable.
+  const std::vector<uint8_t>* DataOf(const std::u16string& name, const EFI_GUID& guid) const;
   size_t total_size() const;
 
  private:

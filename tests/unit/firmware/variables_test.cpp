@@ -174,6 +174,32 @@ TEST_F(VariablesTest, PersistenceKeepsOnlyNonVolatileVariables) {
   EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// The record reads variables in place: by name and GUID, each visited once in the store's order.
+TEST_F(VariablesTest, StoredVariablesAreFoundAndVisitedInPlace) {
+  Set(u"Same", BS, {1});
+  Set(u"Same", BS, {2, 3}, kTestGuidB);
+  Set(u"Other", NV_BS, {4});
+  const sim::VariableStore& store = fw->variables();
+  ASSERT_NE(store.DataOf(u"Same", kTestGuidB), nullptr);
+  EXPECT_EQ(*store.DataOf(u"Same", kTestGuidB), (std::vector<uint8_t>{2, 3}));
+  EXPECT_EQ(*store.DataOf(u"Same", kTestGuidA), (std::vector<uint8_t>{1}));
+  EXPECT_EQ(store.DataOf(u"Other", kTestGuidB), nullptr);
+  EXPECT_EQ(store.DataOf(u"Sam", kTestGuidA), nullptr);
+  std::vector<sim::VariableStore::Entry> visited;
+  store.ForEachEntry([&](const std::u16string& name, const EFI_GUID& guid, uint32_t attributes,
+                         const std::vector<uint8_t>& data) {
+    visited.push_back({name, guid, attributes, data});
+  });
+  const auto entries = store.Entries();
+  ASSERT_EQ(visited.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(visited[i].name, entries[i].name);
+    EXPECT_EQ(std::memcmp(&visited[i].guid, &entries[i].guid, sizeof(EFI_GUID)), 0);
+    EXPECT_EQ(visited[i].attributes, entries[i].attributes);
+    EXPECT_EQ(visited[i].data, entries[i].data);
+  }
+}
+
 TEST_F(VariablesTest, SaveReplacesTheFileAndLeavesNoTemporary) {
   auto file = dir / "vars.bin";
   { std::ofstream(file) << "old contents"; }

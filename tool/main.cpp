@@ -2,9 +2,12 @@
 // the operating system would then see.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <stdexcept>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "boot/boot_session.h"
 #include "command_words.h"
@@ -98,6 +101,36 @@ int WriteProductData(const std::string& profile_file, const std::string& out_fil
   return 0;
 }
 
+CLI::App* AddBootCommand(CLI::App& app, BootArgs& args) {
+  CLI::App* boot = app.add_subcommand("boot", "boot a profile (the built-in default without one)");
+  boot->footer(exit_code::kHelp);
+  DeclareOptionsOnUse(boot, [&args](CLI::App& sub) {
+    sub.add_option("profile", args.profile_file, "machine profile (TOML)");
+    sub.add_flag("--json", args.json, "print the report as JSON");
+    sub.add_flag("-v,--verbose", args.verbose,
+                 "the text report in full: every EC transaction, structure, port and byte");
+    sub.add_flag("--timing", args.timing,
+                 "add host times to the report (they differ from run to run)");
+    sub.add_option("--state", args.state_dir,
+                   "keep non-volatile variables and CMOS in this folder between runs");
+    sub.add_option("--boots", args.boots, "boots in a row on one state")
+        ->check(CLI::Range(1, 1000));
+    sub.add_option("--out", args.out_dir, "write the report and binary dumps into this folder");
+    sub.add_option("--module", args.module, "driver module to load");
+  });
+  return boot;
+}
+
+CLI::App* AddProductDataCommand(CLI::App& app, std::string& profile_file, std::string& out_file) {
+  CLI::App* data =
+      app.add_subcommand("product-data", "write a profile's two product-data blocks (8 KiB)");
+  DeclareOptionsOnUse(data, [&](CLI::App& sub) {
+    sub.add_option("profile", profile_file, "machine profile (TOML)");
+    sub.add_option("--out", out_file, "file to write")->required();
+  });
+  return data;
+}
+
 }  // namespace
 
 constexpr const char* kExamples =
@@ -117,41 +150,37 @@ int main(int argc, char** argv) {
   app.footer(std::string(kExamples) + exit_code::kHelp);
   app.require_subcommand(0, 1);
   BootArgs args;
-  CLI::App* boot = app.add_subcommand("boot", "boot a profile (the built-in default without one)");
-  boot->footer(exit_code::kHelp);
-  DeclareOptionsOnUse(boot, [&args](CLI::App& sub) {
-    sub.add_option("profile", args.profile_file, "machine profile (TOML)");
-    sub.add_flag("--json", args.json, "print the report as JSON");
-    sub.add_flag("-v,--verbose", args.verbose,
-                 "the text report in full: every EC transaction, structure, port and byte");
-    sub.add_flag("--timing", args.timing,
-                 "add host times to the report (they differ from run to run)");
-    sub.add_option("--state", args.state_dir,
-                   "keep non-volatile variables and CMOS in this folder between runs");
-    sub.add_option("--boots", args.boots, "boots in a row on one state")
-        ->check(CLI::Range(1, 1000));
-    sub.add_option("--out", args.out_dir, "write the report and binary dumps into this folder");
-    sub.add_option("--module", args.module, "driver module to load");
-  });
   FaultsArgs faults_args;
-  CLI::App* faults = AddFaultsCommand(app, faults_args);
   SweepArgs sweep_args;
-  CLI::App* sweep = AddSweepCommand(app, sweep_args);
   DiffArgs diff_args;
-  CLI::App* diff = AddDiffCommand(app, diff_args);
-  CLI::App* show = app.add_subcommand("default-profile", "print the built-in default profile");
   std::string data_profile, data_out;
-  CLI::App* data =
-      app.add_subcommand("product-data", "write a profile's two product-data blocks (8 KiB)");
-  DeclareOptionsOnUse(data, [&](CLI::App& sub) {
-    sub.add_option("profile", data_profile, "machine profile (TOML)");
-    sub.add_option("--out", data_out, "file to write")->required();
-  });
+  CLI::App *boot = nullptr, *faults = nullptr, *sweep = nullptr, *diff = nullptr, *show = nullptr,
+           *data = nullptr;
+  // The subcommands in the order the help lists them, each with what declares it.
+  const std::vector<std::pair<std::string, std::function<void()>>> commands = {
+      {"boot", [&] { boot = AddBootCommand(app, args); }},
+      {"faults", [&] { faults = AddFaultsCommand(app, faults_args); }},
+      {"sweep", [&] { sweep = AddSweepCommand(app, sweep_args); }},
+      {"diff", [&] { diff = AddDiffCommand(app, diff_args); }},
+      {"default-profile",
+       [&] { show = app.add_subcommand("default-profile", "print the built-in default profile"); }},
+      {"product-data", [&] { data = AddProductDataCommand(app, data_profile, data_out); }},
+  };
   try {
     std::vector<std::string> words;
-    for (const CLI::App* sub : app.get_subcommands({})) words.push_back(sub->get_name());
+    for (const auto& command : commands) words.push_back(command.first);
     std::vector<std::string> line =
         WithSubcommand(std::vector<std::string>(argv + 1, argv + argc), words);
+    // A line that starts with a subcommand declares only that one, the way its options are
+    // declared only on use; any other line (the help, no subcommand) declares them all.
+    const auto named = std::find_if(commands.begin(), commands.end(), [&](const auto& command) {
+      return !line.empty() && line.front() == command.first;
+    });
+    if (named != commands.end()) {
+      named->second();
+    } else {
+      for (const auto& command : commands) command.second();
+    }
     std::reverse(line.begin(), line.end());  // CLI11 takes the words last first
     app.parse(line);
   } catch (const CLI::ParseError& e) {
@@ -161,16 +190,17 @@ int main(int argc, char** argv) {
     return exit_code::kUsage;
   }
   try {
-    if (data->parsed()) {
+    const auto parsed = [](const CLI::App* sub) { return sub != nullptr && sub->parsed(); };
+    if (parsed(data)) {
       return WriteProductData(data_profile, data_out);
     }
-    if (show->parsed()) {
+    if (parsed(show)) {
       std::cout << profile::DefaultProfileText();
       return 0;
     }
-    if (faults->parsed()) return RunFaults(faults_args);
-    if (sweep->parsed()) return RunSweepCommand(sweep_args);
-    if (diff->parsed()) return RunDiffCommand(diff_args);
+    if (parsed(faults)) return RunFaults(faults_args);
+    if (parsed(sweep)) return RunSweepCommand(sweep_args);
+    if (parsed(diff)) return RunDiffCommand(diff_args);
     return RunBoot(args);
   } catch (const std::exception& e) {
     std::cerr << "platform-sim: " << e.what() << "\n";

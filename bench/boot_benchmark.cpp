@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -175,7 +176,8 @@ BENCHMARK(BM_EcStatusPollNoEc);
 
 struct ProcessRun {
   long peak_kib = 0;
-  double cpu_seconds = 0;  // user and system, its children's included
+  double cpu_seconds = 0;   // user and system, its children's included
+  double wall_seconds = 0;  // spawn to exit
 };
 
 // Runs `program` with `args` and `env` added to this environment, its output to /dev/null.
@@ -192,6 +194,7 @@ ProcessRun RunProgram(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
+  const auto start = std::chrono::steady_clock::now();
   const int spawned =
       posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -199,9 +202,10 @@ ProcessRun RunProgram(const std::string& program, const std::vector<std::string>
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(program + " failed");
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return {usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+  return {usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime), wall.count()};
 }
 
 long RunTool(const std::vector<std::string>& args) {
@@ -229,14 +233,37 @@ void SweepProcess(benchmark::State& state, const std::string& tool) {
   state.counters["core_s"] = benchmark::Counter(cpu_seconds, benchmark::Counter::kAvgIterations);
 }
 
+struct Process {
+  const char* name;
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+};
+
+// Two processes in turn, so that both meet the machine at the same speed: `ratio` is the
+// second's wall time over the first's, from the same moments of the run (two benchmarks run one
+// after the other see the machine's speed drift between them). Each iteration runs each process
+// twice and times the second run, which follows one of its own kind: the kernel's deferred
+// clean-up of a process lands on the next one, and each is charged its own, as when run apart.
+void ProcessPair(benchmark::State& state, const Process& first, const Process& second) {
+  double first_s = 0, second_s = 0;
+  auto timed_after_one_more = [](const Process& p) {
+    RunProgram(p.program, p.args, p.env);
+    return RunProgram(p.program, p.args, p.env).wall_seconds;
+  };
+  for (auto _ : state) {
+    first_s += timed_after_one_more(first);
+    second_s += timed_after_one_more(second);
+  }
+  state.counters["ratio"] = second_s / first_s;
+  state.counters["first_ms"] =
+      benchmark::Counter(first_s * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["second_ms"] =
+      benchmark::Counter(second_s * 1e3, benchmark::Counter::kAvgIterations);
+}
+
 void RegisterProcesses() {
   const std::string dead_ec = SourcePath("profiles/dead-ec.toml");
-  struct Process {
-    const char* name;
-    std::string program;
-    std::vector<std::string> args;
-    std::vector<std::string> env;
-  };
   std::vector<Process> processes = {
       {"BM_TrueProcess", "/bin/true", {}, {}},
       {"BM_ToolBootProcess", PD_TOOL, {"boot"}, {}},
@@ -254,6 +281,17 @@ void RegisterProcesses() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
+  const Process true_process{"", "/bin/true", {}, {}};
+  const Process boot_process{"", PD_TOOL, {"boot"}, {}};
+  const Process dead_ec_process{"", PD_TOOL, {"boot", dead_ec}, {}};
+  benchmark::RegisterBenchmark("BM_ToolBootProcessPairedWithTrue", ProcessPair, true_process,
+                               boot_process)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_ToolBootProcessDeadEcPaired", ProcessPair, boot_process,
+                               dead_ec_process)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("BM_ToolSweepProcess", SweepProcess, std::string(PD_TOOL))
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
@@ -418,8 +456,8 @@ void PrintFigures(const Medians& m, const std::map<std::string, double>& baselin
   std::printf("  %-44s %15s %9s %-36s %s\n", "figure", "value", "ratio", "to", "goal");
   const double default_process = s("BM_ToolBootProcess");
   PrintFigure("dead-EC boot process", s("BM_ToolBootProcessDeadEc") * 1e3, "ms",
-              "the default boot process", ratio(s("BM_ToolBootProcessDeadEc"), default_process),
-              "at most 1.5x");
+              "the default boot process, in turn",
+              counter("BM_ToolBootProcessDeadEcPaired", "ratio"), "at most 1.5x");
   PrintFigure("dead-EC boot process, loops", s("BM_ToolBootProcessDeadEcLoops") * 1e3, "ms",
               "the default boot process",
               ratio(s("BM_ToolBootProcessDeadEcLoops"), default_process), "before the answers");
@@ -446,8 +484,10 @@ void PrintFigures(const Medians& m, const std::map<std::string, double>& baselin
                   ratio(s(figure.name), base->second), figure.goal);
     }
   }
-  PrintFigure("platform-sim boot process", default_process * 1e3, "ms", "/bin/true",
-              ratio(default_process, s("BM_TrueProcess")), "at most 3x");
+  PrintFigure("platform-sim boot process", default_process * 1e3, "ms", "/bin/true, in turn",
+              counter("BM_ToolBootProcessPairedWithTrue", "ratio"), "at most 3x");
+  PrintFigure("platform-sim boot process", default_process * 1e3, "ms", "/bin/true, apart",
+              ratio(default_process, s("BM_TrueProcess")), "");
   if (s("BM_BaselineToolBootProcess") != 0) {
     PrintFigure("platform-sim boot process", default_process * 1e3, "ms", "the baseline build's",
                 ratio(default_process, s("BM_BaselineToolBootProcess")), "");

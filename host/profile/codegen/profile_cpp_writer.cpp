@@ -69,11 +69,14 @@ class CppWriter {
       Put(*v);
     }
   }
+  // A list of aggregates is made by VectorOf, which moves each element into place: a braced
+  // list would copy every element (and the bytes it holds) out of its initializer list.
   template <typename T>
   void Put(const std::vector<T>& items) {
-    out_ << "{";
+    const bool moved = std::is_class_v<T> && !items.empty();
+    out_ << (moved ? "VectorOf(" : "{");
     List(items, [this](const T& item) { Put(item); });
-    out_ << "}";
+    out_ << (moved ? ")" : "}");
   }
   void Put(const std::map<uint8_t, uint8_t>& pairs) {
     out_ << "{";
@@ -333,6 +336,18 @@ class CppWriter {
 };
 
 }  // namespace
+
+std::string ProfileCppHelpers() {
+  return "// Its elements moved into place, not copied out of an initializer list.\n"
+         "template <typename First, typename... Rest>\n"
+         "std::vector<First> VectorOf(First&& first, Rest&&... rest) {\n"
+         "  std::vector<First> items;\n"
+         "  items.reserve(1 + sizeof...(rest));\n"
+         "  items.push_back(std::move(first));\n"
+         "  (items.push_back(std::move(rest)), ...);\n"
+         "  return items;\n"
+         "}\n";
+}
 
 std::string ProfileAsCpp(const Profile& machine) {
   CppWriter writer;

@@ -8,7 +8,9 @@
 
 namespace profile {
 
-// A C++ expression of type profile::Profile equal, member by member, to `machine`.
+// A C++ expression of type profile::Profile equal, member by member, to `machine`. It uses the
+// definitions ProfileCppHelpers gives, which its source must hold before it.
 std::string ProfileAsCpp(const Profile& machine);
+std::string ProfileCppHelpers();
 
 }  // namespace profile

@@ -16,8 +16,13 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out << "// Generated at build time from profiles/default.toml by write_built_in_profile:\n"
            "// the built-in machine as its text parses.\n"
+           "#include <utility>\n"
+           "#include <vector>\n\n"
            "#include \"profile/profile.h\"\n\n"
-           "namespace profile {\n\n"
+           "namespace profile {\n"
+           "namespace {\n\n"
+        << profile::ProfileCppHelpers()
+        << "\n}  // namespace\n\n"
            "Profile DefaultProfile() {\n"
            "  return "
         << machine << ";\n}\n\n}  // namespace profile\n";

@@ -2,8 +2,8 @@
 // simulated time, and the EC traffic under the hook that made it.
 #include <algorithm>
 #include <span>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "report/json_out.h"

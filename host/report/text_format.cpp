@@ -144,7 +144,7 @@ void TextColumns::End() {
     const Placed& c = cells_[i];
     if (!last_in_row(i)) {
       to -= gap_.size();
-      std::memcpy(to, gap_.data(), gap_.size());
+      PutText(to, gap_);
       const size_t padding = widths[c.column] - (c.end - c.start);
       to -= padding;
       std::memset(to, ' ', padding);

@@ -57,6 +57,7 @@ TextOut& TextOut::operator<<(AsPrintable p) {
 }
 
 void TextOut::Insert(size_t at, std::string_view text) {
+  if (text.empty()) return;
   at = std::min(at, used_);
   char* const data = Room(text.size()) - used_;
   std::memmove(data + at + text.size(), data + at, used_ - at);

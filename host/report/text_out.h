@@ -29,7 +29,7 @@ char* PutCount(char* at, uint64_t n);
 // rounded half up; milliseconds and seconds to three decimals, as printf's "%.3f" rounds them).
 char* PutDuration(char* at, uint64_t ns);
 inline char* PutText(char* at, std::string_view text) {
-  std::memcpy(at, text.data(), text.size());
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());  // an empty view may hold null
   return at + text.size();
 }
 
@@ -145,6 +145,7 @@ class TextOut {
   // Makes room for `bytes` more.
   void Grow(size_t bytes);
   void Put(const char* bytes, size_t count) {
+    if (count == 0) return;  // an empty view may hold null, which memcpy must not be given
     std::memcpy(Room(count), bytes, count);
     used_ += count;
   }

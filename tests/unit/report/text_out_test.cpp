@@ -251,6 +251,11 @@ TEST(TextOut, InsertMovesWhatFollows) {
   out << "  ! one\n  ! two\n";
   out.Insert(0, "Warnings (2):\n");
   out.Insert(out.Size(), "end");
+  // Empty views (whose data may be null) add nothing, wherever they go.
+  out << std::string_view();
+  out.Insert(3, std::string_view());
+  char* end = sim::PutText(out.Room(1), std::string_view());
+  out.Advance(end);
   EXPECT_EQ(out.Text(), "Warnings (2):\n  ! one\n  ! two\nend");
 }
 

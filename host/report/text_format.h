@@ -60,7 +60,7 @@ class TextColumns {
   // cell or the row's end.
   TextOut& Cell();
   void EndRow();
-  // Pads the cells of every row ended so far.
+  // Ends the row being written, if any, and pads every cell of the table.
   void End();
 
  private:

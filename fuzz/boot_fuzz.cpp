@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)sim::ReportJson(record);
     std::ostringstream rendered;
     sim::WriteTextReport(record, rendered);
+    // And with every detail: each transaction's row, whole dumps, every structure and port.
+    (void)sim::TextReport(record, {.verbose = true, .timing = true});
   }
   // What the boots left is a state the state file holds exactly.
   const std::vector<uint8_t> saved = state.Serialize();

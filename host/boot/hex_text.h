@@ -24,5 +24,22 @@ inline std::string ReportText(const std::vector<uint8_t>& bytes) {
 
 // Bytes as a dump's ASCII column shows them: printable characters as they are, any other as '.'.
 std::string PrintableText(const std::vector<uint8_t>& bytes);
+inline char PrintableChar(uint8_t b) {
+  return b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+}
+
+// The same texts written at `at`, into room the caller has made; each returns the end of what it
+// wrote. The most a hex number takes (HexByte clamps `digits` to 64):
+constexpr size_t kHexNumberRoom = 2 + 64;
+// The value in upper-case hex, at least `digits` digits (at most 64), no prefix.
+char* PutHexDigits(char* at, uint64_t value, int digits);
+// HexByte's text.
+inline char* PutHexNumber(char* at, uint64_t value, int digits = 2) {
+  at[0] = '0';
+  at[1] = 'x';
+  return PutHexDigits(at + 2, value, digits);
+}
+// Hex's text: 2 * size bytes.
+char* PutHex(char* at, const uint8_t* data, size_t size);
 
 }  // namespace sim

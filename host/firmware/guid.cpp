@@ -4,27 +4,30 @@ namespace sim {
 
 // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, upper case; written digit by digit since a report
 // names a few hundred GUIDs.
-std::string GuidText(const EFI_GUID& g) {
+char* PutGuidText(char* at, const EFI_GUID& g) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text(38, '-');
-  size_t at = 0;
-  const auto put = [&text, &at](uint64_t value, int digits) {
-    for (int i = digits - 1; i >= 0; --i)
-      text[at + i] = kDigits[(value >> (4 * (digits - 1 - i))) & 0xF];
+  const auto put = [&at](uint64_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) at[i] = kDigits[(value >> (4 * (digits - 1 - i))) & 0xF];
     at += digits;
   };
-  text[at++] = '{';
+  *at++ = '{';
   put(g.Data1, 8);
-  ++at;
+  *at++ = '-';
   put(g.Data2, 4);
-  ++at;
+  *at++ = '-';
   put(g.Data3, 4);
-  ++at;
+  *at++ = '-';
   put(g.Data4[0], 2);
   put(g.Data4[1], 2);
-  ++at;
+  *at++ = '-';
   for (int i = 2; i < 8; ++i) put(g.Data4[i], 2);
-  text[at] = '}';
+  *at++ = '}';
+  return at;
+}
+
+std::string GuidText(const EFI_GUID& g) {
+  std::string text(kGuidTextSize, '-');
+  PutGuidText(text.data(), g);
   return text;
 }
 

@@ -20,5 +20,8 @@ struct GuidLess {
 
 // "{8BE4DF61-93CA-11D2-AA0D-00E098032B8C}"
 std::string GuidText(const EFI_GUID& guid);
+// The same text written at `at`, kGuidTextSize bytes; returns its end.
+constexpr size_t kGuidTextSize = 38;
+char* PutGuidText(char* at, const EFI_GUID& guid);
 
 }  // namespace sim

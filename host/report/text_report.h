@@ -4,12 +4,16 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "boot/boot_record.h"
 #include "report/text_format.h"
 
 namespace sim {
 
+// The report as one text.
+std::string TextReport(const BootRecord& record, const TextOptions& options = {});
+// The same text handed to `out` in one write.
 void WriteTextReport(const BootRecord& record, std::ostream& out, const TextOptions& options = {});
 
 }  // namespace sim

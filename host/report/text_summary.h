@@ -2,21 +2,14 @@
 // wrong, read from the boot record.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "boot/boot_record.h"
+#include "report/text_out.h"
 
 namespace sim {
 
-struct BootSummary {
-  std::string outcome;                // the entry point's status and how the boot ended
-  std::string time;                   // simulated firmware time and where it went
-  std::string changes;                // counts of what the driver changed
-  std::vector<std::string> warnings;  // each thing that went wrong, one line each
-};
-
-BootSummary Summarize(const BootRecord& r);
+// The outcome, where the simulated time went, counts of what the driver changed, then each
+// thing that went wrong, one line each (or "Warnings: none").
+void WriteSummary(const BootRecord& r, TextOut& out);
 
 // Non-zero NVS fields of the area (named fields only).
 size_t ChangedNvsFields(const BootRecord& r);

@@ -143,9 +143,9 @@ constexpr const char* kExamples =
     "  platform-sim sweep --family sweeps/straps-generations-battery.toml\n\n";
 
 int main(int argc, char** argv) {
-  // Nothing here writes through C's stdio, so the streams need not keep in step with it: the
-  // standard streams then buffer on their own instead of passing every insertion to stdio.
-  std::ios::sync_with_stdio(false);
+  // The standard streams stay in step with stdio (no sync_with_stdio(false)): the reports reach
+  // them whole, one insertion each, and unsynchronised streams would first allocate six buffers,
+  // wide ones included, whose pages every short run would touch.
   CLI::App app{"Boots a machine profile through the platform driver on the host platform"};
   app.footer(std::string(kExamples) + exit_code::kHelp);
   app.require_subcommand(0, 1);

@@ -154,11 +154,11 @@ int main(int argc, char** argv) {
   SweepArgs sweep_args;
   DiffArgs diff_args;
   std::string data_profile, data_out;
-  CLI::App *boot = nullptr, *faults = nullptr, *sweep = nullptr, *diff = nullptr, *show = nullptr,
-           *data = nullptr;
+  // The subcommands whose parsing is asked after: a run that parsed none of them boots.
+  CLI::App *faults = nullptr, *sweep = nullptr, *diff = nullptr, *show = nullptr, *data = nullptr;
   // The subcommands in the order the help lists them, each with what declares it.
   const std::vector<std::pair<std::string, std::function<void()>>> commands = {
-      {"boot", [&] { boot = AddBootCommand(app, args); }},
+      {"boot", [&] { AddBootCommand(app, args); }},
       {"faults", [&] { faults = AddFaultsCommand(app, faults_args); }},
       {"sweep", [&] { sweep = AddSweepCommand(app, sweep_args); }},
       {"diff", [&] { diff = AddDiffCommand(app, diff_args); }},

@@ -455,7 +455,7 @@ void PrintFigures(const Medians& m, const std::map<std::string, double>& baselin
   std::printf("\nFigures (medians of each benchmark's repetitions, ratios taken in this run):\n");
   std::printf("  %-44s %15s %9s %-36s %s\n", "figure", "value", "ratio", "to", "goal");
   const double default_process = s("BM_ToolBootProcess");
-  PrintFigure("dead-EC boot process", s("BM_ToolBootProcessDeadEc") * 1e3, "ms",
+  PrintFigure("dead-EC boot process", counter("BM_ToolBootProcessDeadEcPaired", "second_ms"), "ms",
               "the default boot process, in turn",
               counter("BM_ToolBootProcessDeadEcPaired", "ratio"), "at most 1.5x");
   PrintFigure("dead-EC boot process, loops", s("BM_ToolBootProcessDeadEcLoops") * 1e3, "ms",
@@ -484,8 +484,9 @@ void PrintFigures(const Medians& m, const std::map<std::string, double>& baselin
                   ratio(s(figure.name), base->second), figure.goal);
     }
   }
-  PrintFigure("platform-sim boot process", default_process * 1e3, "ms", "/bin/true, in turn",
-              counter("BM_ToolBootProcessPairedWithTrue", "ratio"), "at most 3x");
+  PrintFigure("platform-sim boot process", counter("BM_ToolBootProcessPairedWithTrue", "second_ms"),
+              "ms", "/bin/true, in turn", counter("BM_ToolBootProcessPairedWithTrue", "ratio"),
+              "at most 3x");
   PrintFigure("platform-sim boot process", default_process * 1e3, "ms", "/bin/true, apart",
               ratio(default_process, s("BM_TrueProcess")), "");
   if (s("BM_BaselineToolBootProcess") != 0) {

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -187,7 +188,16 @@ ProcessRun RunProgram(const std::string& program, const std::vector<std::string>
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  auto replaced = [&env](const char* entry) {  // a variable `env` sets again
+    const char* equals = std::strchr(entry, '=');
+    const size_t name = equals == nullptr ? std::strlen(entry) : size_t(equals - entry);
+    return std::any_of(env.begin(), env.end(), [&](const std::string& e) {
+      return e.size() > name && e[name] == '=' && e.compare(0, name, entry, name) == 0;
+    });
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!replaced(*e)) envp.push_back(*e);
+  }
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -404,20 +414,19 @@ class FigureReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Repetitions> medians_;
 };
 
-// The baseline build's own benchmark of the in-process boots, run as a child with its output in
-// JSON: median real time per iteration, by name.
-std::map<std::string, double> BaselineBootMedians(const std::string& baseline, int repetitions) {
-  const std::string out = "/tmp/pd-bench-baseline-" + std::to_string(getpid()) + ".json";
-  RunProgram(baseline + "/bench/boot_benchmark",
+// The in-process boots of one build's benchmark (`program`), run as a child for one repetition
+// with its output in JSON: real time per iteration, by name, added to `seconds`.
+void ChildBootRun(const std::string& program, std::map<std::string, std::vector<double>>& seconds) {
+  const std::string out = "/tmp/pd-bench-boots-" + std::to_string(getpid()) + ".json";
+  RunProgram(program,
              {"--benchmark_filter=^BM_BootDefaultProfile(NoReport)?$",
-              "--benchmark_repetitions=" + std::to_string(repetitions),
-              "--benchmark_out_format=json", "--benchmark_out=" + out});
+              "--benchmark_out_format=json", "--benchmark_out=" + out},
+             {"PD_BENCH_BASELINE="});
   std::FILE* file = std::fopen(out.c_str(), "r");
-  if (file == nullptr) throw std::runtime_error("no baseline results in " + out);
+  if (file == nullptr) throw std::runtime_error("no results of " + program + " in " + out);
   const nlohmann::json results = nlohmann::json::parse(file);
   std::fclose(file);
   std::remove(out.c_str());
-  std::map<std::string, std::vector<double>> seconds;
   for (const nlohmann::json& run : results.at("benchmarks")) {
     if (run.value("run_type", "") != "iteration") continue;
     const std::string unit = run.value("time_unit", "ns");
@@ -425,9 +434,26 @@ std::map<std::string, double> BaselineBootMedians(const std::string& baseline, i
     seconds[run.at("run_name").get<std::string>()].push_back(run.at("real_time").get<double>() *
                                                              scale);
   }
-  std::map<std::string, double> medians;
-  for (const auto& [name, values] : seconds) medians[name] = Median(values);
-  return medians;
+}
+
+// The in-process boots of this build and of the baseline build, each build's own benchmark run
+// as a child in turn with the other's, once per repetition: the ratio of their medians, by name.
+// Taken apart (this build's boots early in the run, the baseline's minutes later), the ratio
+// would carry the machine's drift between the two.
+std::map<std::string, double> BaselineBootRatios(const std::string& baseline, int repetitions) {
+  std::map<std::string, std::vector<double>> own, base;
+  for (int r = 0; r < repetitions; ++r) {
+    ChildBootRun("/proc/self/exe", own);
+    ChildBootRun(baseline + "/bench/boot_benchmark", base);
+  }
+  std::map<std::string, double> ratios;
+  for (const auto& [name, values] : own) {
+    const auto b = base.find(name);
+    if (b != base.end() && Median(b->second) > 0) {
+      ratios[name] = Median(values) / Median(b->second);
+    }
+  }
+  return ratios;
 }
 
 // One line of the table: a figure, its ratio to what it is held against, and the goal.
@@ -440,6 +466,7 @@ void PrintFigure(const char* what, double value, const char* unit, const char* a
   std::printf("  %-44s %10.3f %-4s %8.2fx %-36s %s\n", what, value, unit, ratio, against, goal);
 }
 
+// `baseline`: the ratios of the in-process boots to the baseline build's, by name.
 void PrintFigures(const Medians& m, const std::map<std::string, double>& baseline) {
   auto s = [&m](const char* name) {
     const auto it = m.seconds.find(name);
@@ -480,8 +507,8 @@ void PrintFigures(const Medians& m, const std::map<std::string, double>& baselin
                 ratio(s(figure.name), s(figure.loops)), figure.goal);
     const auto base = baseline.find(figure.name);
     if (base != baseline.end()) {
-      PrintFigure(figure.what, s(figure.name) * 1e6, "us", "the baseline build's",
-                  ratio(s(figure.name), base->second), figure.goal);
+      PrintFigure(figure.what, s(figure.name) * 1e6, "us", "the baseline build's, in turn",
+                  base->second, figure.goal);
     }
   }
   PrintFigure("platform-sim boot process", counter("BM_ToolBootProcessPairedWithTrue", "second_ms"),
@@ -514,7 +541,7 @@ void PrintFigures(const Medians& m, const std::map<std::string, double>& baselin
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repetitions = 1;  // the baseline's benchmark runs as many
+  int repetitions = 1;  // the two builds' boots run in turn as many times
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const std::string flag = "--benchmark_repetitions=";
@@ -527,7 +554,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::map<std::string, double> baseline;
   if (!BaselineBuild().empty()) {
-    baseline = BaselineBootMedians(BaselineBuild(), repetitions);
+    baseline = BaselineBootRatios(BaselineBuild(), repetitions);
   }
   PrintFigures(reporter.Collect(), baseline);
   benchmark::Shutdown();

@@ -80,14 +80,29 @@ class ElfFile {
 
 }  // namespace
 
-std::optional<std::string_view> LeadingIdentifier(const char* mangled) {
+namespace {
+
+// The head of a mangled name, "_Z[N{anonymous namespaces}][L]<length><identifier>": its first
+// identifier and what follows it, or nullopt for another form.
+struct MangledHead {
+  bool nested = false;        // "_ZN": a nested name
+  size_t anonymous = 0;       // anonymous namespaces it starts with
+  bool leading_zero = false;  // the length written with a leading 0
+  std::string_view name;      // the identifier
+  std::string_view rest;      // what follows the identifier
+};
+
+std::optional<MangledHead> ReadHead(std::string_view rest) {
   static constexpr std::string_view kAnonymous = "12_GLOBAL__N_1";
-  std::string_view rest = mangled;
-  if (rest.substr(0, 2) != "_Z") return rest;
+  if (rest.substr(0, 2) != "_Z") return std::nullopt;
   rest.remove_prefix(2);
-  if (!rest.empty() && rest.front() == 'N') {
+  MangledHead head;
+  head.nested = !rest.empty() && rest.front() == 'N';
+  if (head.nested) {
     rest.remove_prefix(1);
-    while (rest.substr(0, kAnonymous.size()) == kAnonymous) rest.remove_prefix(kAnonymous.size());
+    for (; rest.substr(0, kAnonymous.size()) == kAnonymous; ++head.anonymous) {
+      rest.remove_prefix(kAnonymous.size());
+    }
   }
   if (!rest.empty() && rest.front() == 'L') rest.remove_prefix(1);
   size_t length = 0, digits = 0;
@@ -95,43 +110,37 @@ std::optional<std::string_view> LeadingIdentifier(const char* mangled) {
     length = length * 10 + static_cast<size_t>(rest[digits++] - '0');
   }
   if (digits == 0 || length == 0 || length > rest.size() - digits) return std::nullopt;
-  return rest.substr(digits, length);
+  head.leading_zero = rest.front() == '0';
+  head.name = rest.substr(digits, length);
+  head.rest = rest.substr(digits + length);
+  return head;
 }
-
-namespace {
 
 // The plain name of the forms read off without demangling: a function or object of the global
 // namespace or of anonymous ones, neither a template nor ABI-tagged, nor a clone. Nullopt for
 // every other form.
-std::optional<std::string_view> ReadPlainName(std::string_view rest) {
-  static constexpr std::string_view kAnonymous = "12_GLOBAL__N_1";
-  if (rest.substr(0, 2) != "_Z" || rest.find('.') != std::string_view::npos) return std::nullopt;
-  rest.remove_prefix(2);
-  const bool nested = !rest.empty() && rest.front() == 'N';
-  if (nested) {
-    rest.remove_prefix(1);
-    if (rest.substr(0, kAnonymous.size()) != kAnonymous) return std::nullopt;
-    while (rest.substr(0, kAnonymous.size()) == kAnonymous) rest.remove_prefix(kAnonymous.size());
-  }
-  if (!rest.empty() && rest.front() == 'L') rest.remove_prefix(1);
-  if (rest.empty() || rest.front() < '1' || rest.front() > '9') return std::nullopt;
-  size_t length = 0, digits = 0;
-  while (digits < rest.size() && digits < 6 && rest[digits] >= '0' && rest[digits] <= '9') {
-    length = length * 10 + static_cast<size_t>(rest[digits++] - '0');
-  }
-  if (length > rest.size() - digits) return std::nullopt;
-  const std::string_view name = rest.substr(digits, length);
-  rest.remove_prefix(digits + length);
-  if (nested) {
+std::optional<std::string_view> ReadPlainName(std::string_view mangled) {
+  if (mangled.find('.') != std::string_view::npos) return std::nullopt;
+  const auto head = ReadHead(mangled);
+  if (!head || head->leading_zero || (head->nested && head->anonymous == 0)) return std::nullopt;
+  std::string_view rest = head->rest;
+  if (head->nested) {
     if (rest.empty() || rest.front() != 'E') return std::nullopt;
     rest.remove_prefix(1);
   }
   // Template arguments and ABI tags belong to the plain name; the parameter types do not.
   if (!rest.empty() && (rest.front() == 'I' || rest.front() == 'B')) return std::nullopt;
-  return name;
+  return head->name;
 }
 
 }  // namespace
+
+std::optional<std::string_view> LeadingIdentifier(const char* mangled) {
+  const std::string_view name = mangled;
+  if (name.substr(0, 2) != "_Z") return name;
+  if (const auto head = ReadHead(name)) return head->name;
+  return std::nullopt;
+}
 
 std::string PlainSymbolName(const char* mangled) {
   if (const auto name = ReadPlainName(mangled)) return std::string(*name);
